@@ -1,0 +1,41 @@
+// Sign-conversion configuration file ("*.txt", Shift-JIS, CR LF line ends):
+//   line 1   the title "構成ファイル"
+//   line 2   the memo
+//   line 3+  one channel line per row: T or C, the channel number, point name, unit
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// Shift-JIS bytes of the fixed title line.
+extern const char* const kConfigTitle;
+
+struct ConfigRow {
+    std::string mark;  // the row's sign cell: exactly the keep mark writes T, anything else C
+    std::string name;
+    std::string unit;
+};
+
+struct ConfigEntry {
+    bool keep = false;  // field 0 begins with "T"
+    std::string name;   // field 2
+    std::string unit;   // field 3
+};
+
+struct ConfigFile {
+    std::string memo;  // line 2 up to its first comma
+    std::vector<ConfigEntry> entries;
+};
+
+// Writes the file safely (see SaveTextFile). Throws FileError when it cannot.
+void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
+                     const std::vector<ConfigRow>& rows);
+
+// Reads the file. Throws FileError when it cannot be opened, is not a regular file, has
+// fewer than two lines or a line longer than kMaxLineBytes.
+ConfigFile ReadConfigFile(const std::filesystem::path& path);
+
+}  // namespace quillon

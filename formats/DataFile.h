@@ -1,0 +1,28 @@
+// Header of a standard-format measurement data file ("*.csv", Shift-JIS): line 1 is
+// ignored, line 2 holds one measurement point name per channel, line 3 one memo and
+// line 4 one unit. Nothing after line 4 is read.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// The most channels a data file may have.
+constexpr int kMaxChannels = 120;
+
+struct DataHeader {
+    int channelCount = 0;            // the number of fields of line 2
+    std::vector<std::string> names;  // channelCount entries each, in channel order
+    std::vector<std::string> memos;
+    std::vector<std::string> units;
+};
+
+// Reads the header. Throws FileError when the file cannot be opened or is not a regular
+// file, ends before line 4, has a line longer than kMaxLineBytes, or has more than
+// kMaxChannels fields in line 2. A memo or unit that line 3 or 4 lacks is empty; fields
+// of lines 3 and 4 past the channel count are ignored.
+DataHeader ReadDataHeader(const std::filesystem::path& path);
+
+}  // namespace quillon

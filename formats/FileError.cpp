@@ -1,0 +1,26 @@
+#include "FileError.h"
+
+namespace quillon {
+namespace {
+
+std::string Describe(FileError::Kind kind, const std::string& path, std::error_code code) {
+    std::string what;
+    switch (kind) {
+    case FileError::Kind::CannotOpen: what = "cannot open"; break;
+    case FileError::Kind::NotRegularFile: what = "not a regular file"; break;
+    case FileError::Kind::NotEnoughLines: what = "too few lines"; break;
+    case FileError::Kind::LineTooLong: what = "line too long"; break;
+    case FileError::Kind::TooManyChannels: what = "too many channels"; break;
+    case FileError::Kind::CannotWrite: what = "cannot write"; break;
+    }
+    what += ": " + path;
+    if (code) what += " (" + code.message() + ")";
+    return what;
+}
+
+}  // namespace
+
+FileError::FileError(Kind kind, std::string path, std::error_code code)
+    : std::runtime_error(Describe(kind, path, code)), kind_(kind), path_(std::move(path)), code_(code) {}
+
+}  // namespace quillon

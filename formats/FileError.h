@@ -1,0 +1,35 @@
+// Errors raised by the file readers and the writer. Each carries what went wrong,
+// the path it concerns and, where the system gave one, the OS error code, so that the
+// windows can say all three in the user's language.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace quillon {
+
+class FileError : public std::runtime_error {
+public:
+    enum class Kind {
+        CannotOpen,       // missing, no permission, ... (see code())
+        NotRegularFile,   // a folder, a FIFO, a device
+        NotEnoughLines,   // the file ends before the lines the format needs
+        LineTooLong,      // a line longer than kMaxLineBytes
+        TooManyChannels,  // a data file with more channels than the program supports
+        CannotWrite,      // a save that could not finish (see code())
+    };
+
+    FileError(Kind kind, std::string path, std::error_code code = {});
+
+    Kind kind() const noexcept { return kind_; }
+    const std::string& path() const noexcept { return path_; }
+    std::error_code code() const noexcept { return code_; }
+
+private:
+    Kind kind_;
+    std::string path_;
+    std::error_code code_;
+};
+
+}  // namespace quillon

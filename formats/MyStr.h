@@ -1,0 +1,21 @@
+// Comma field splitter: the one parsing primitive of both file readers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+// Cuts one line into its comma-separated fields. The line ends at its first NUL byte or
+// "\n" (or at the end of the view); nothing after that is looked at. Nothing else is
+// interpreted: no quoting, no trimming, a CR stays in its field, empty fields are real.
+//
+// Entries 0 .. min(count, fields.size()) - 1 of the caller's table are overwritten with
+// copies of the fields; every entry after them keeps what it held. Returns count, the
+// number of fields the line holds (0 for a line whose first byte is NUL or that is empty).
+// A count larger than fields.size() tells the caller that the table had no room for the
+// fields past its end; those were not copied.
+int SplitFields(std::string_view line, std::vector<std::string>& fields);
+
+}  // namespace quillon

@@ -1,0 +1,215 @@
+#include "TextFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#include "FileError.h"
+
+namespace fs = std::filesystem;
+
+namespace quillon {
+namespace {
+
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr char kEndOfFile = '\x1A';
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wmode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+}  // namespace
+
+TextReader::TextReader(const fs::path& path) : path_(path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec) throw FileError(FileError::Kind::CannotOpen, path.string(), ec);
+    if (!fs::is_regular_file(st)) throw FileError(FileError::Kind::NotRegularFile, path.string());
+    errno = 0;
+    file_.reset(OpenFile(path, "rb"));
+    if (!file_) throw FileError(FileError::Kind::CannotOpen, path.string(), LastError());
+    buffer_.resize(kBlockBytes);
+}
+
+bool TextReader::Fill() {
+    if (ended_) return false;
+    len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+    pos_ = 0;
+    if (len_ == 0) {
+        if (std::ferror(file_.get()))
+            throw FileError(FileError::Kind::CannotOpen, path_.string(), LastError());
+        ended_ = true;
+        return false;
+    }
+    return true;
+}
+
+// Hands the bytes of the next line, piece by piece and with CRs still in them, to `sink`.
+// Returns whether a line was there: at least one byte other than CR before its end.
+template <typename Sink>
+bool TextReader::NextLine(Sink&& sink) {
+    bool any = false;
+    for (;;) {
+        if (pos_ == len_ && !Fill()) return any;
+        const char* const start = buffer_.data() + pos_;
+        const std::size_t avail = len_ - pos_;
+        const char* stop = static_cast<const char*>(std::memchr(start, '\n', avail));
+        const std::size_t scan = stop ? static_cast<std::size_t>(stop - start) : avail;
+        // A 1A byte ends the line and the file after it.
+        if (const void* eof = std::memchr(start, kEndOfFile, scan)) {
+            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(eof) - start);
+            if (std::any_of(start, start + n, [](char c) { return c != '\r'; })) any = true;
+            sink(start, n);
+            ended_ = true;
+            pos_ = len_;
+            return any;
+        }
+        if (std::any_of(start, start + scan, [](char c) { return c != '\r'; })) any = true;
+        sink(start, scan);
+        if (stop) {
+            sink(stop, 1);
+            pos_ += scan + 1;
+            return true;
+        }
+        pos_ = len_;
+    }
+}
+
+bool TextReader::ReadLine(std::string& line) {
+    std::string text;
+    const bool found = NextLine([&](const char* p, std::size_t n) {
+        if (std::memchr(p, '\r', n)) {
+            std::copy_if(p, p + n, std::back_inserter(text), [](char c) { return c != '\r'; });
+        } else {
+            text.append(p, n);
+        }
+        if (text.size() > kMaxLineBytes && !(text.size() == kMaxLineBytes + 1 && text.back() == '\n'))
+            throw FileError(FileError::Kind::LineTooLong, path_.string());
+    });
+    if (found) line.swap(text);
+    return found;
+}
+
+bool TextReader::SkipLine() {
+    return NextLine([](const char*, std::size_t) {});
+}
+
+namespace {
+
+// The file a save replaces: the path itself, or the file its symbolic links lead to.
+fs::path ResolveLinks(fs::path target) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+[[noreturn]] void WriteFailed(const fs::path& path, std::error_code ec) {
+    throw FileError(FileError::Kind::CannotWrite, path.string(),
+                    ec ? ec : std::make_error_code(std::errc::io_error));
+}
+
+// Writes all of `bytes` to an open file and flushes it; returns the error, if any.
+std::error_code WriteAll(std::FILE* file, const std::string& bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
+        return errno ? LastError() : std::make_error_code(std::errc::io_error);
+    return {};
+}
+
+// Closes a file and says whether the close (and the data it still held) went through.
+std::error_code Close(std::FILE* file) {
+    errno = 0;
+    if (std::fclose(file) != 0) return errno ? LastError() : std::make_error_code(std::errc::io_error);
+    return {};
+}
+
+// Creates a new, unused temporary file beside `target`. Returns nullptr with `ec` set
+// when the folder takes no new file.
+std::FILE* CreateTemporary(const fs::path& target, fs::path& temp, std::error_code& ec) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        temp = folder / ("." + target.filename().string() + suffix);
+        errno = 0;
+        if (std::FILE* file = OpenFile(temp, "wbx")) return file;
+        if (errno != EEXIST) break;
+    }
+    ec = LastError();
+    return nullptr;
+}
+
+// Rewrites an existing file in place, for a folder that takes no new file. The file is
+// opened without cutting it, written over, and only then cut to the new length.
+void RewriteInPlace(const fs::path& shown, const fs::path& target, const std::string& bytes,
+                    std::error_code createError) {
+    errno = 0;
+    std::FILE* file = OpenFile(target, "r+b");
+    if (!file) WriteFailed(shown, createError);
+    std::error_code ec = WriteAll(file, bytes);
+    const std::error_code closeError = Close(file);
+    if (!ec) ec = closeError;
+    if (!ec) fs::resize_file(target, bytes.size(), ec);
+    if (ec) WriteFailed(shown, ec);
+}
+
+}  // namespace
+
+void SaveTextFile(const fs::path& path, const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16 + 2);
+    for (char c : text) {
+        if (c == '\n') bytes.push_back('\r');
+        bytes.push_back(c);
+    }
+
+    const fs::path target = ResolveLinks(path);
+    std::error_code ec;
+    const fs::file_status old = fs::status(target, ec);
+    const bool exists = fs::exists(old);
+    if (exists && !fs::is_regular_file(old))
+        throw FileError(FileError::Kind::NotRegularFile, path.string());
+
+    fs::path temp;
+    std::FILE* file = CreateTemporary(target, temp, ec);
+    if (!file) {
+        if (exists) return RewriteInPlace(path, target, bytes, ec);
+        WriteFailed(path, ec);
+    }
+
+    ec = WriteAll(file, bytes);
+    const std::error_code closeError = Close(file);
+    if (!ec) ec = closeError;
+    if (!ec && exists) {
+        // Keep the old file's permission bits; a file system without them (FAT, some
+        // network shares) must not stop the save.
+        std::error_code ignored;
+        fs::permissions(temp, old.permissions(), ignored);
+    }
+    if (!ec) fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        WriteFailed(path, ec);
+    }
+}
+
+}  // namespace quillon

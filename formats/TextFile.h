@@ -1,0 +1,60 @@
+// Text-mode file I/O, the same on every OS: reading drops every CR byte and ends the file
+// at a byte 1A (Ctrl-Z); writing turns each "\n" into CR LF and replaces the file safely.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// Longest line a reader keeps (without its line end). Real header and configuration lines
+// are far shorter; a longer one is refused so that a garbage file cannot eat memory.
+constexpr std::size_t kMaxLineBytes = 1024 * 1024;
+
+// Reads a text file line by line through one 64 KiB buffer, so only the bytes up to the
+// last line asked for are ever read from disk. Only regular files are opened: a folder,
+// FIFO or device is refused before anything is read from it.
+class TextReader {
+public:
+    explicit TextReader(const std::filesystem::path& path);
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    // Reads the next line into `line` without any CR byte, ending with its "\n" as a
+    // stream reader delivers it. A last line without a line end counts as a line (and has
+    // no "\n"); a 1A byte ends the line and the file.
+    // Returns false, leaving `line` untouched, when the file has no further line.
+    // Throws FileError (LineTooLong) for a line longer than kMaxLineBytes.
+    bool ReadLine(std::string& line);
+
+    // Passes over the next line without keeping it, whatever its length.
+    bool SkipLine();
+
+private:
+    template <typename Sink> bool NextLine(Sink&& sink);
+    bool Fill();
+
+    struct Closer { void operator()(std::FILE* f) const { std::fclose(f); } };
+    std::unique_ptr<std::FILE, Closer> file_;
+    std::filesystem::path path_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool ended_ = false;  // end of the file or a 1A byte seen
+};
+
+// Writes `text` to `path` with every "\n" turned into CR LF, replacing the file safely:
+// the bytes go to a temporary file beside the target, every write, the flush and the
+// close are checked, and the temporary file is renamed over the target. A symbolic link
+// is followed to the file it names, the old file's permission bits are kept, and a target
+// that is not a regular file is refused. Where the folder takes no new file but the file
+// itself can be written, it is rewritten in place, still checked. On failure FileError
+// (CannotWrite or NotRegularFile) is thrown, the old file is as it was and no temporary
+// file is left behind.
+void SaveTextFile(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace quillon

@@ -1,0 +1,92 @@
+#include "ConfigFile.h"
+
+#include <gtest/gtest.h>
+
+#include "ChannelMarks.h"
+#include "FileError.h"
+#include "TempDir.h"
+
+namespace quillon {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::string kTitle = "\x8D\x5C\x90\xAC\x83\x74\x83\x40\x83\x43\x83\x8B";  // 構成ファイル
+const std::string kMemo = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";                    // 符号変換
+const std::string kKeep(kKeepMark), kConvert(kConvertMark), kMu(kStrainUnit);
+
+TEST(WriteConfigFile, WritesTitleMemoAndOneCrLfLinePerRow) {
+    TempDir dir;
+    WriteConfigFile(dir / "c.txt", kMemo,
+                    {{kKeep, "P1", "mm"}, {kConvert, "SG1", kMu}, {"", "x", "y"}, {kKeep + " ", "z", ""}});
+    EXPECT_EQ(ReadBytes(dir / "c.txt"), kTitle + "\r\n" + kMemo + "\r\nT,1,P1,mm\r\nC,2,SG1," + kMu +
+                                            "\r\nC,3,x,y\r\nC,4,z,\r\n");
+
+    WriteConfigFile(dir / "empty.txt", "", {});
+    EXPECT_EQ(ReadBytes(dir / "empty.txt"), kTitle + "\r\n\r\n");
+}
+
+TEST(ReadConfigFile, ReadsBackWhatWasWritten) {
+    TempDir dir;
+    const std::string name = "\x8C\x76\x91\xAA\x93\x5F\x95\x5C";  // bytes with 5C as second byte
+    WriteConfigFile(dir / "c.txt", kMemo, {{kKeep, name, kMu}, {kConvert, "", ""}});
+    const ConfigFile file = ReadConfigFile(dir / "c.txt");
+    EXPECT_EQ(file.memo, kMemo);
+    ASSERT_EQ(file.entries.size(), 2u);
+    EXPECT_TRUE(file.entries[0].keep);
+    EXPECT_EQ(file.entries[0].name, name);
+    EXPECT_EQ(file.entries[0].unit, kMu);
+    EXPECT_FALSE(file.entries[1].keep);
+    EXPECT_EQ(file.entries[1].name, "");
+}
+
+TEST(ReadConfigFile, ReadsLinesAsTheCompanionToolWritesAndReadsThem) {
+    TempDir dir;
+    WriteBytes(dir / "c.txt",
+               "anything\r\nmemo,with,commas\r\n"
+               "T,9,a,b,mm\r\n"    // a name with a comma shifts the fields
+               "TRUE,2,n,u\r\n"    // only the first byte counts
+               "t,3,n,u\r\n"
+               " T,4,n,u\r\n"
+               "\r\n"              // a blank line is a converted channel
+               "C,6\r\n"           // missing fields read empty
+               "T,7,a,b,c,d,e,f,g,h,i,j,k\r\n"  // fields past the tenth are dropped
+               "T,8,last,u\r\n\x1A" "T,9,after,u\r\n");
+    const ConfigFile file = ReadConfigFile(dir / "c.txt");
+    EXPECT_EQ(file.memo, "memo");
+    struct Expected {
+        bool keep;
+        std::string name, unit;
+    } expected[] = {{true, "a", "b"},  {true, "n", "u"}, {false, "n", "u"}, {false, "n", "u"},
+                    {false, "", ""}, {false, "", ""}, {true, "a", "b"},  {true, "last", "u"}};
+    ASSERT_EQ(file.entries.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(file.entries[i].keep, expected[i].keep) << i;
+        EXPECT_EQ(file.entries[i].name, expected[i].name) << i;
+        EXPECT_EQ(file.entries[i].unit, expected[i].unit) << i;
+    }
+}
+
+TEST(ReadConfigFile, MemoEdgesAndFilesTooShort) {
+    TempDir dir;
+    WriteBytes(dir / "c.txt", "t\n");
+    EXPECT_THROW(ReadConfigFile(dir / "c.txt"), FileError);
+    WriteBytes(dir / "c.txt", "");
+    EXPECT_THROW(ReadConfigFile(dir / "c.txt"), FileError);
+    EXPECT_THROW(ReadConfigFile(dir / "missing.txt"), FileError);
+
+    WriteBytes(dir / "c.txt", std::string("t\n\0memo\nT,1,a,b\n", 16));
+    ConfigFile file = ReadConfigFile(dir / "c.txt");
+    EXPECT_EQ(file.memo, "");
+    EXPECT_EQ(file.entries.size(), 1u);
+
+    WriteBytes(dir / "c.txt", "t\r\nonly memo");
+    file = ReadConfigFile(dir / "c.txt");
+    EXPECT_EQ(file.memo, "only memo");
+    EXPECT_TRUE(file.entries.empty());
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,156 @@
+#include "TextFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileError.h"
+#include "TempDir.h"
+
+namespace quillon {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+namespace fs = std::filesystem;
+
+std::vector<std::string> ReadAll(const fs::path& path) {
+    TextReader reader(path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.ReadLine(line)) lines.push_back(line);
+    return lines;
+}
+
+FileError::Kind ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no FileError thrown";
+    return FileError::Kind::CannotOpen;
+}
+
+TEST(TextReader, DropsCrStopsAtCtrlZAndKeepsAnUnendedLastLine) {
+    TempDir dir;
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a\n", "b\n"}},
+        {"a\nb", {"a\n", "b"}},
+        {"P\r1\n\r\r\n", {"P1\n", "\n"}},
+        {"a\n\r", {"a\n"}},                    // CRs alone at the end are no line
+        {"a\n\nb\n", {"a\n", "\n", "b\n"}},
+        {"a\nb\x1A" "c\nd\n", {"a\n", "b"}},  // 1A ends the line and the file
+        {"a\n\x1A" "b\n", {"a\n"}},
+        {std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir / "f", c.bytes);
+        EXPECT_EQ(ReadAll(dir / "f"), c.lines) << ::testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(TextReader, ReadsLinesAcrossBufferBoundariesAndSkipsLongLines) {
+    TempDir dir;
+    const std::string huge(3 * 64 * 1024 + 7, 'x');  // spans several read blocks
+    const std::string name(70000, 'n');
+    WriteBytes(dir / "f", huge + "\r\n" + name + "\r\nlast");
+    TextReader reader(dir / "f");
+    std::string line = "kept";
+    EXPECT_TRUE(reader.SkipLine());
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, name + "\n");
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(reader.ReadLine(line));
+    EXPECT_EQ(line, "last");  // untouched at the end
+}
+
+TEST(TextReader, RefusesOverlongLinesAndFilesThatAreNotRegular) {
+    TempDir dir;
+    WriteBytes(dir / "long", "t\n" + std::string(kMaxLineBytes, 'x') + "\r\n" +
+                                 std::string(kMaxLineBytes + 1, 'x') + "\n");
+    TextReader reader(dir / "long");
+    std::string line;
+    EXPECT_TRUE(reader.SkipLine());
+    EXPECT_TRUE(reader.ReadLine(line));  // the longest line kept
+    EXPECT_EQ(line.size(), kMaxLineBytes + 1);
+    EXPECT_EQ(ErrorOf([&] { reader.ReadLine(line); }), FileError::Kind::LineTooLong);
+
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(ErrorOf([&] { TextReader r(dir / "fifo"); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ErrorOf([&] { TextReader r(dir.path()); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ErrorOf([&] { TextReader r("/dev/null"); }), FileError::Kind::NotRegularFile);
+    try {
+        TextReader r(dir / "missing");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::CannotOpen);
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(e.path(), (dir / "missing").string());
+    }
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SaveTextFile, WritesCrLfAndReplacesTheOldFileLeavingNoTemporary) {
+    TempDir dir;
+    SaveTextFile(dir / "out.txt", "a\nb\n");
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "a\r\nb\r\n");
+    SaveTextFile(dir / "out.txt", "c\n");
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "c\r\n");
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"out.txt"});
+}
+
+TEST(SaveTextFile, FollowsASymbolicLinkAndKeepsPermissionBits) {
+    TempDir dir;
+    WriteBytes(dir / "real.txt", "old");
+    fs::permissions(dir / "real.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.txt", dir / "link.txt");
+
+    SaveTextFile(dir / "link.txt", "new\n");
+
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(ReadBytes(dir / "real.txt"), "new\r\n");
+    EXPECT_EQ(fs::status(dir / "real.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"link.txt", "real.txt"}));
+}
+
+TEST(SaveTextFile, FailsWithoutTouchingAnythingWhenItCannotFinish) {
+    TempDir dir;
+    WriteBytes(dir / "plain", "not a folder");
+    fs::create_directory(dir / "folder");
+    // A target whose folder is a file, a target that is a folder, a device.
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "plain" / "x.txt", "a\n"); }), FileError::Kind::CannotWrite);
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "missing" / "x.txt", "a\n"); }), FileError::Kind::CannotWrite);
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "folder", "a\n"); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile("/dev/null", "a\n"); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ReadBytes(dir / "plain"), "not a folder");
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"folder", "plain"}));
+}
+
+TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    TempDir dir;
+    fs::create_directory(dir / "locked");
+    WriteBytes(dir / "locked" / "out.txt", "a much longer old content\r\n");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    SaveTextFile(dir / "locked" / "out.txt", "new\n");
+    EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "new\r\n");
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "locked" / "other.txt", "x\n"); }), FileError::Kind::CannotWrite);
+}
+
+}  // namespace
+}  // namespace quillon
