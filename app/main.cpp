@@ -1,11 +1,23 @@
-// Start-up: the application object, its title, the three windows, the message loop.
+// Start-up: the application object and its title, the main window, then the About and
+// How-to windows, hidden, and the message loop until the main window closes.
 #include <QApplication>
 
+#include "ErrorMessages.h"
+#include "MessageBoxes.h"
+#include "UOpen.h"
 #include "VclStyle.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillon 2.0"));
-    quillon::InstallFontSubstitutes();
+    try {
+        quillon::InstallFontSubstitutes();
+        quillon::TOpen open;
+        open.show();
+        QApplication::exec();
+    } catch (...) {
+        // Whatever escapes start-up is shown like any other error; the exit code stays 0.
+        quillon::ShowErrorBox(nullptr, quillon::MessageFor(std::current_exception(), quillon::FileRole::DataFile));
+    }
     return 0;
 }

@@ -1,0 +1,47 @@
+// The open-file and save-file dialogs of the windows: one object per dialog, each
+// remembering the name last chosen in it. A test tells a dialog what its next Execute()
+// answers, and it answers that without showing anything.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+namespace quillon {
+
+class TFileDialog : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Open, Save };
+
+    // `filter` pairs descriptions and patterns with "|": "Text(*.txt)|*.txt|All(*.*)|*.*".
+    TFileDialog(Kind kind, const QString& filter, QWidget* owner);
+
+    // Runs the dialog. Returns true with FileName set to the chosen path, false when the
+    // user cancels. An open dialog returns a typed name even when no such file exists and
+    // adds no extension; a save dialog asks before overwriting a file chosen in it.
+    bool Execute();
+
+    QString FileName;
+
+    // For tests: the next Execute() returns this path (or a cancel, for nullopt) at once.
+    void SetNextAnswer(std::optional<QString> path) { next_ = std::move(path); answerSet_ = true; }
+
+    // Qt's form of the filter ("Text(*.txt);;All(*.*) (*)"); on Linux "*.*" becomes "*".
+    QStringList NameFilters() const { return filters_; }
+
+private:
+    Kind kind_;
+    QStringList filters_;
+    QWidget* owner_;
+    QPointer<QFileDialog> dialog_;
+    std::optional<QString> next_;
+    bool answerSet_ = false;
+};
+
+}  // namespace quillon

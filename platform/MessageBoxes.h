@@ -1,0 +1,32 @@
+// The application's error box and its one yes/no question, with a seam for tests: while a
+// MessageRecorder exists, nothing is shown; messages are recorded and questions answered
+// from its queue.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace quillon {
+
+// The standard error box: caption "Quillon 2.0", error icon, OK button.
+void ShowErrorBox(QWidget* parent, const QString& message);
+
+// Asks a yes/no question in a box with the same caption; true for yes. No is the default.
+bool AskYesNo(QWidget* parent, const QString& question);
+
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    QStringList errors;     // every error message shown, in order
+    QStringList questions;  // every question asked, in order
+    QList<bool> answers;    // answers for the next questions; no when empty
+};
+
+}  // namespace quillon

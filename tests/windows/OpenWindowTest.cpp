@@ -1,0 +1,454 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FileDialogs.h"
+#include "MessageBoxes.h"
+#include "TMyStr.h"
+#include "TempDir.h"
+#include "UOpen.h"
+
+namespace quillon {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::string kTitle = "\x8D\x5C\x90\xAC\x83\x74\x83\x40\x83\x43\x83\x8B";  // 構成ファイル
+const std::string kMu = "\x83\xCA";                                              // μ
+const QString kKeep = QStringLiteral("○"), kConvert = QStringLiteral("●");
+
+class OpenWindow : public ::testing::Test {
+protected:
+    OpenWindow() : window(std::make_unique<TOpen>()) {
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template <typename T>
+    T* Find(const char* name) {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString LabelText(const char* name) { return Find<QLabel>(name)->text(); }
+    QTableView* Grid() { return Find<QTableView>("StringGrid1"); }
+    QString Cell(int column, int row) {
+        if (row == 0) return Grid()->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        return Grid()->model()->index(row - 1, column).data().toString();
+    }
+    QStringList Column(int column, int from, int to) {
+        QStringList cells;
+        for (int row = from; row <= to; ++row) cells << Cell(column, row);
+        return cells;
+    }
+    int GridRows() { return Grid()->model()->rowCount() + 1; }
+    int CurrentRow() { return Grid()->currentIndex().isValid() ? Grid()->currentIndex().row() + 1 : 0; }
+    TFileDialog* Dialog(const char* name) { return Find<TFileDialog>(name); }
+
+    void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+    // Opens a data file through the new-table button.
+    void NewTable(const std::filesystem::path& path) {
+        Dialog("OpenDialog1")->SetNextAnswer(QString::fromStdString(path.string()));
+        Click("BtnNew");
+    }
+    void Load(const std::filesystem::path& path) {
+        Dialog("OpenDialog2")->SetNextAnswer(QString::fromStdString(path.string()));
+        Click("BtnEdit");
+    }
+    void Save(const QString& chosen) {
+        Dialog("SaveDialog1")->SetNextAnswer(chosen);
+        Click("BtnSave");
+    }
+    // A real double-click: press, release, then the double-click event.
+    void DoubleClickAt(QWidget* target, QPoint at) {
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    }
+    void DoubleClickRow(int row) {
+        DoubleClickAt(Grid()->viewport(), Grid()->visualRect(Grid()->model()->index(row - 1, 1)).center());
+    }
+    void DoubleClickHeader() { DoubleClickAt(Grid()->horizontalHeader()->viewport(), QPoint(60, 10)); }
+    void DoubleClickBelowRows() { DoubleClickAt(Grid()->viewport(), QPoint(60, Grid()->viewport()->height() - 3)); }
+
+    // Everything a refused file or a cancel must leave as it was.
+    QStringList VisibleState() {
+        QStringList state{LabelText("Label5"), LabelText("Label6"), LabelText("Label9"), LabelText("Label12"),
+                          Find<QLineEdit>("Edit1")->text(), QString::number(window->ChannelCount()),
+                          QString::number(GridRows()), QString::number(CurrentRow())};
+        for (int row = 0; row < GridRows(); ++row)
+            for (int column = 0; column < 5; ++column) state << Cell(column, row);
+        return state;
+    }
+
+    TempDir dir;
+    MessageRecorder messages;
+    std::unique_ptr<TOpen> window;
+};
+
+TEST_F(OpenWindow, StartsEmptyWithTheDesignsControls) {
+    EXPECT_EQ(window->objectName(), "Open");
+    EXPECT_EQ(window->windowTitle(), " Quillon Ver2.0");
+    for (const char* label : {"Label5", "Label6", "Label9", "Label12"}) EXPECT_EQ(LabelText(label), "") << label;
+    EXPECT_EQ(window->ChannelCount(), 0);
+    EXPECT_EQ(GridRows(), 50);
+    EXPECT_EQ(Column(0, 0, 0)[0], "  CH");
+    EXPECT_EQ(QStringList({Cell(1, 0), Cell(2, 0), Cell(3, 0), Cell(4, 0)}),
+              QStringList({"  計　測　点", " 単位", " 符号", "  メ　　　モ"}));
+    EXPECT_EQ(Cell(1, 1), "");
+    EXPECT_EQ(CurrentRow(), 1);
+    EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "符号変換");
+    EXPECT_TRUE(Find<QCheckBox>("CBStrain")->isChecked());
+    EXPECT_NE(Find<TMyStr>("MyStr1"), nullptr);
+
+    struct Control {
+        const char* name;
+        QRect geometry;
+        QString text, hint;
+    } controls[] = {
+        {"BtnNew", {32, 32, 75, 25}, "新規作成", "計測データファイルを参照して作成"},
+        {"BtnEdit", {280, 32, 75, 25}, "編　集", "既存の符号変換構成ファイルを読み込む"},
+        {"BtnSave", {32, 624, 75, 25}, "保　存", "符号変換構成ファイルを書き出す"},
+        {"Button1", {280, 624, 75, 25}, "終　了", ""},
+        {"CBStrain", {168, 576, 217, 17}, "ひずみゲージチャンネル符号変換", ""},
+        {"Edit1", {48, 560, 113, 21}, "", "構成ファイルに対するメモを設定"},
+        {"StringGrid1", {24, 112, 361, 444}, "", ""},
+    };
+    for (const Control& c : controls) {
+        auto* w = Find<QWidget>(c.name);
+        EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(w->toolTip(), c.hint) << c.name;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text(), c.text) << c.name;
+    }
+    struct Label {
+        const char* name;
+        QPoint place;
+        QString text;
+    } labels[] = {
+        {"Label1", {64, 8}, "符号変換構成ファイル　作成・編集"}, {"Label10", {120, 32}, "Quillon 2.0"},
+        {"Label3", {16, 60}, "入力ファイル"}, {"Label4", {16, 96}, "チャンネル数"},
+        {"Label11", {216, 96}, "変換チャンネル数"}, {"Label7", {24, 560}, "メモ"},
+        {"Label2", {168, 560}, "○：＋　　●：－"}, {"Label8", {24, 584}, "出力ファイル"},
+    };
+    for (const Label& l : labels) {
+        EXPECT_EQ(Find<QLabel>(l.name)->pos(), l.place) << l.name;
+        EXPECT_EQ(Find<QLabel>(l.name)->text(), l.text) << l.name;
+    }
+    const int widths[] = {41, 109, 41, 39, 108};
+    for (int column = 0; column < 5; ++column) EXPECT_EQ(Grid()->columnWidth(column), widths[column]);
+    EXPECT_EQ(Grid()->rowHeight(0), 20);
+    EXPECT_EQ(Grid()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(Grid()->tabKeyNavigation());
+}
+
+TEST_F(OpenWindow, MenuDialogsAndTabOrderAreTheDesigns) {
+    QStringList menu;
+    for (QAction* top : window->menuBar()->actions()) {
+        menu << top->menu()->objectName() + "=" + top->text();
+        for (QAction* item : top->menu()->actions()) {
+            menu << item->objectName() + "=" + item->text();
+            EXPECT_TRUE(item->shortcut().isEmpty());
+            EXPECT_FALSE(item->text().contains('&'));
+        }
+    }
+    EXPECT_EQ(menu, QStringList({"N1=ファイル", "N2=新規作成", "N3=編集", "N4=保存", "N7=終了", "N5=ヘルプ",
+                                 "N8=使い方", "N6=バージョン情報"}));
+
+    EXPECT_EQ(Dialog("OpenDialog1")->NameFilters(), QStringList({"標準形式データファイル(*.csv)", "すべて(*.*) (*)"}));
+    EXPECT_EQ(Dialog("OpenDialog2")->NameFilters(), QStringList({"構成ファイル(*.txt)", "すべて(*.*) (*)"}));
+    EXPECT_EQ(Dialog("SaveDialog1")->NameFilters(), Dialog("OpenDialog2")->NameFilters());
+
+    QStringList order;
+    QWidget* w = Find<QWidget>("BtnNew");
+    for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
+        while (w->focusPolicy() == Qt::NoFocus || !w->objectName().size()) w = w->nextInFocusChain();
+        order << w->objectName();
+    }
+    EXPECT_EQ(order, QStringList({"BtnNew", "BtnEdit", "StringGrid1", "Button1", "BtnSave", "Edit1", "CBStrain"}));
+}
+
+TEST_F(OpenWindow, NewTableFillsTheGridAndLabels) {
+    WriteBytes(dir / "d.csv", "title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm," + kMu + ",kN\r\n1,2,3\r\n");
+    const QString path = QString::fromStdString((dir / "d.csv").string());
+    NewTable(dir / "d.csv");
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+    EXPECT_EQ(GridRows(), 4);
+    EXPECT_EQ(Column(0, 1, 3), QStringList({"   1", "   2", "   3"}));
+    EXPECT_EQ(Column(1, 1, 3), QStringList({"P1", "P2", "P3"}));
+    EXPECT_EQ(Column(2, 1, 3), QStringList({"mm", "μ", "kN"}));
+    EXPECT_EQ(Column(3, 1, 3), QStringList({kKeep, kConvert, kKeep}));
+    EXPECT_EQ(Column(4, 1, 3), QStringList({"m1", "m2", "m3"}));
+    EXPECT_EQ(LabelText("Label5"), path);
+    EXPECT_EQ(LabelText("Label6"), "3");
+    EXPECT_EQ(LabelText("Label12"), "1");
+    EXPECT_EQ(window->ChannelCount(), 3);
+    EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "符号変換");  // a new table leaves the memo
+
+    // Unchecking the option changes no mark now; the next table takes it.
+    Find<QCheckBox>("CBStrain")->setChecked(false);
+    EXPECT_EQ(Cell(3, 2), kConvert);
+    NewTable(dir / "d.csv");
+    EXPECT_EQ(Column(3, 1, 3), QStringList({kKeep, kKeep, kKeep}));
+    EXPECT_EQ(LabelText("Label12"), "0");
+}
+
+TEST_F(OpenWindow, CurrentRowFollowsTheGridsRules) {
+    std::string names, memos, units;
+    for (int i = 1; i <= 10; ++i) names += (i > 1 ? ",P" : "P") + std::to_string(i);
+    WriteBytes(dir / "ten.csv", "t\n" + names + "\nm\nu\n");
+    WriteBytes(dir / "two.csv", "t\nA,B\nm\nu\n");
+    WriteBytes(dir / "none.csv", std::string("t\n\0\nm\nu\n", 9));
+    NewTable(dir / "ten.csv");
+    Grid()->setCurrentIndex(Grid()->model()->index(6, 1));  // row 7
+    NewTable(dir / "ten.csv");
+    EXPECT_EQ(CurrentRow(), 7);  // still reached
+    NewTable(dir / "two.csv");
+    EXPECT_EQ(CurrentRow(), 2);  // moved up to the last row
+
+    // N = 0: no channel row; the header stays fixed and a double-click changes nothing.
+    NewTable(dir / "none.csv");
+    EXPECT_EQ(LabelText("Label6"), "0");
+    EXPECT_EQ(GridRows(), 1);
+    EXPECT_EQ(CurrentRow(), 0);
+    DoubleClickHeader();
+    EXPECT_EQ(Cell(3, 0), " 符号");
+    EXPECT_EQ(LabelText("Label12"), "0");
+    NewTable(dir / "ten.csv");
+    EXPECT_EQ(CurrentRow(), 1);
+
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\nT,2,b,u\r\nT,3,c,u\r\n");
+    Grid()->setCurrentIndex(Grid()->model()->index(8, 1));
+    Load(dir / "c.txt");
+    EXPECT_EQ(CurrentRow(), 1);
+}
+
+TEST_F(OpenWindow, DoubleClicksToggleTheCurrentRow) {
+    // Right after start a double-click on the header toggles row 1, which is past N.
+    DoubleClickHeader();
+    EXPECT_EQ(Cell(3, 1), kKeep);
+    EXPECT_EQ(LabelText("Label12"), "0");
+
+    WriteBytes(dir / "d.csv", "t\nP1,P2,P3\nm\nmm,mm,mm\n");
+    NewTable(dir / "d.csv");
+    DoubleClickRow(2);
+    EXPECT_EQ(CurrentRow(), 2);
+    EXPECT_EQ(Column(3, 1, 3), QStringList({kKeep, kConvert, kKeep}));
+    EXPECT_EQ(LabelText("Label12"), "1");
+    DoubleClickRow(3);
+    EXPECT_EQ(LabelText("Label12"), "2");
+    DoubleClickHeader();  // toggles row 3 again
+    EXPECT_EQ(Column(3, 1, 3), QStringList({kKeep, kConvert, kKeep}));
+    DoubleClickBelowRows();
+    EXPECT_EQ(Cell(3, 3), kConvert);
+    EXPECT_EQ(LabelText("Label12"), "2");
+}
+
+TEST_F(OpenWindow, LoadKeepsTheMemoColumnAndReplacesTheMemoBox) {
+    WriteBytes(dir / "d.csv", "t\nP1,P2,P3,P4,P5\nm1,m2,m3,m4,m5\nu\n");
+    // Memo 符号変換２ with a NEC duplicate (87 90) that Shift-JIS cannot give back unchanged.
+    const std::string memo = "\x95\x84\x8D\x86\x87\x90";
+    WriteBytes(dir / "c.txt", kTitle + "\r\n" + memo + ",rest\r\nT,7,a,u1\r\nC,8,b," + kMu + "\r\n");
+    NewTable(dir / "d.csv");
+    Load(dir / "c.txt");
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+    EXPECT_EQ(GridRows(), 3);
+    EXPECT_EQ(Column(0, 1, 2), QStringList({"   1", "   2"}));
+    EXPECT_EQ(Column(1, 1, 2), QStringList({"a", "b"}));
+    EXPECT_EQ(Column(3, 1, 2), QStringList({kKeep, kConvert}));
+    EXPECT_EQ(Column(4, 1, 2), QStringList({"m1", "m2"}));
+    EXPECT_EQ(LabelText("Label5"), QString::fromStdString((dir / "c.txt").string()));
+    EXPECT_EQ(LabelText("Label6"), "2");
+    EXPECT_EQ(LabelText("Label12"), "1");
+    EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "符号≒");
+    EXPECT_EQ(window->ChannelCount(), 2);
+
+    // The memo's bytes go back to the file as they came.
+    Save(QString::fromStdString((dir / "out.txt").string()));
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\n" + memo + "\r\nT,1,a,u1\r\nC,2,b," + kMu + "\r\n");
+}
+
+TEST_F(OpenWindow, SaveCompletesThePathAndWritesTheTable) {
+    WriteBytes(dir / "d.csv", "t\nP1,SG1\nm\nmm," + kMu + "\n");
+    NewTable(dir / "d.csv");
+    const QString base = QString::fromStdString(dir.path().string());
+    std::filesystem::create_directory(dir / "my.dir");
+    struct Case {
+        QString chosen, written;
+    } cases[] = {
+        {base + "/data", base + "/data.txt"},
+        {base + "/data.csv", base + "/data.csv"},
+        {base + "/my.dir/data", base + "/my.dir/data.txt"},
+        {base + "/x.y表", base + "/x.y表"},
+        {base + "/表data", base + "/表data.txt"},
+        {base + "/data.", base + "/data."},
+    };
+    for (const Case& c : cases) {
+        Save(c.chosen);
+        EXPECT_EQ(LabelText("Label9"), c.written);
+        EXPECT_EQ(ReadBytes(c.written.toStdString()),
+                  kTitle + "\r\n\x95\x84\x8D\x86\x95\xCF\x8A\xB7\r\nT,1,P1,mm\r\nC,2,SG1," + kMu + "\r\n")
+            << c.written.toStdString();
+    }
+    EXPECT_TRUE(messages.errors.isEmpty());
+    EXPECT_TRUE(messages.questions.isEmpty());
+}
+
+TEST_F(OpenWindow, SaveAsksBeforeReplacingTheCompletedName) {
+    WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
+    NewTable(dir / "d.csv");
+    WriteBytes(dir / "data.txt", "precious");
+    const QString chosen = QString::fromStdString((dir / "data").string());
+
+    messages.answers = {false};
+    Save(chosen);
+    EXPECT_EQ(messages.questions.size(), 1);
+    EXPECT_EQ(ReadBytes(dir / "data.txt"), "precious");
+    EXPECT_EQ(LabelText("Label9"), "");
+
+    messages.answers = {true};
+    Save(chosen);
+    EXPECT_EQ(messages.questions.size(), 2);
+    EXPECT_EQ(ReadBytes(dir / "data.txt").substr(0, 12), kTitle);
+    EXPECT_EQ(LabelText("Label9"), chosen + ".txt");
+}
+
+TEST_F(OpenWindow, TypedMemosAreEncodedOrRefused) {
+    auto* memo = Find<QLineEdit>("Edit1");
+    struct Case {
+        QString typed;
+        std::string written;  // empty: refused
+    } cases[] = {
+        {"ひずみ〜−", "\x82\xD0\x82\xB8\x82\xDD\x81\x60\x81\x7C"},
+        {"ok", "ok"},
+        {"a€b", ""},
+        {"😀", ""},
+        {QString("a") + QChar(0x1A), ""},
+        {"a\nb", ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "m.txt");
+        memo->clear();
+        QTest::keyClicks(memo, "x");  // an edit by the user
+        memo->setText(c.typed);
+        messages.errors.clear();
+        Save(QString::fromStdString((dir / "m.txt").string()));
+        if (c.written.empty()) {
+            EXPECT_EQ(messages.errors.size(), 1) << c.typed.toStdString();
+            EXPECT_FALSE(std::filesystem::exists(dir / "m.txt"));
+        } else {
+            EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+            EXPECT_EQ(ReadBytes(dir / "m.txt"), kTitle + "\r\n" + c.written + "\r\n");
+        }
+    }
+}
+
+TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
+    WriteBytes(dir / "d.csv", "t\nP1,P2\nm1,m2\nmm," + kMu + "\n");
+    NewTable(dir / "d.csv");
+    Save(QString::fromStdString((dir / "ok.txt").string()));
+    DoubleClickRow(1);
+    const QStringList before = VisibleState();
+
+    std::string wide = "t\n";
+    for (int i = 0; i <= 120; ++i) wide += "P,";
+    WriteBytes(dir / "short.csv", "t\nP1\n");
+    WriteBytes(dir / "wide.csv", wide + "\nm\nu\n");
+    WriteBytes(dir / "short.txt", kTitle + "\r\n");
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_directory(dir / "folder.txt");
+    struct Refused {
+        const char* dialog;
+        std::filesystem::path path;
+        QString says;
+    } refused[] = {
+        {"OpenDialog1", dir / "missing.csv", "見つかりません"}, {"OpenDialog1", dir / "folder", "通常のファイル"},
+        {"OpenDialog1", dir / "short.csv", "4行"},               {"OpenDialog1", dir / "wide.csv", "120"},
+        {"OpenDialog2", dir / "missing.txt", "開けません"},      {"OpenDialog2", dir / "short.txt", "2行"},
+        {"SaveDialog1", dir / "folder.txt", "保存できません"},       {"SaveDialog1", dir / "no" / "x.txt", "保存できません"},
+    };
+    for (const Refused& r : refused) {
+        messages.errors.clear();
+        Dialog(r.dialog)->SetNextAnswer(QString::fromStdString(r.path.string()));
+        Click(r.dialog == std::string("OpenDialog1") ? "BtnNew" : r.dialog == std::string("OpenDialog2") ? "BtnEdit" : "BtnSave");
+        ASSERT_EQ(messages.errors.size(), 1) << r.path;
+        EXPECT_TRUE(messages.errors[0].contains(r.says)) << messages.errors[0].toStdString();
+        EXPECT_TRUE(messages.errors[0].contains(QString::fromStdString(r.path.string())));
+        EXPECT_EQ(VisibleState(), before) << r.path;
+    }
+    for (const char* dialog : {"OpenDialog1", "OpenDialog2", "SaveDialog1"}) {
+        Dialog(dialog)->SetNextAnswer(std::nullopt);
+        Click(dialog == std::string("OpenDialog1") ? "BtnNew" : dialog == std::string("OpenDialog2") ? "BtnEdit" : "BtnSave");
+        EXPECT_EQ(VisibleState(), before) << dialog;
+    }
+    // A cancelled new table keeps N, so a save still writes the rows on screen.
+    Save(QString::fromStdString((dir / "again.txt").string()));
+    EXPECT_EQ(ReadBytes(dir / "again.txt"), ReadBytes(dir / "ok.txt").substr(0, 0) + kTitle +
+                                                "\r\n\x95\x84\x8D\x86\x95\xCF\x8A\xB7\r\nC,1,P1,mm\r\nC,2,P2," + kMu +
+                                                "\r\n");
+}
+
+TEST_F(OpenWindow, MenuItemsDoWhatTheirButtonsDo) {
+    WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nC,1,a,u\r\nC,2,b,u\r\n");
+    Dialog("OpenDialog1")->SetNextAnswer(QString::fromStdString((dir / "d.csv").string()));
+    Find<QAction>("N2")->trigger();
+    EXPECT_EQ(LabelText("Label6"), "1");
+    Dialog("OpenDialog2")->SetNextAnswer(QString::fromStdString((dir / "c.txt").string()));
+    Find<QAction>("N3")->trigger();
+    EXPECT_EQ(LabelText("Label6"), "2");
+    EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "memo");
+    Dialog("SaveDialog1")->SetNextAnswer(QString::fromStdString((dir / "out").string()));
+    Find<QAction>("N4")->trigger();
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\nmemo\r\nC,1,a,u\r\nC,2,b,u\r\n");
+
+    Find<QAction>("N7")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    window->show();
+    Click("Button1");
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(OpenWindow, EveryTextIsInTheFontItIsShownIn) {
+    auto check = [](const QString& text, const QFont& font, const QString& where) {
+        const QFontMetrics metrics(font);
+        for (QChar c : text)
+            if (!c.isSpace() || c.unicode() == 0x3000)
+                EXPECT_TRUE(metrics.inFont(c)) << where.toStdString() << ": U+" << std::hex << c.unicode() << " in "
+                                               << QFontInfo(font).family().toStdString();
+    };
+    EXPECT_TRUE(QFontInfo(window->font()).family().contains("IPA")) << QFontInfo(window->font()).family().toStdString();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (auto* l = qobject_cast<QLabel*>(w)) check(l->text(), l->font(), l->objectName());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) check(b->text(), b->font(), b->objectName());
+        if (auto* e = qobject_cast<QLineEdit*>(w)) check(e->text(), e->font(), e->objectName());
+        check(w->toolTip(), QToolTip::font(), w->objectName() + " hint");
+    }
+    for (QAction* top : window->menuBar()->actions()) {
+        check(top->text(), window->menuBar()->font(), "menu");
+        for (QAction* item : top->menu()->actions()) check(item->text(), top->menu()->font(), item->objectName());
+    }
+    for (int column = 0; column < 5; ++column) check(Cell(column, 0), Grid()->horizontalHeader()->font(), "header");
+    check(kKeep + kConvert + "μ", Grid()->font(), "cells");
+    check("Quillon 2.0", QApplication::font(), "error box");
+}
+
+}  // namespace
+}  // namespace quillon

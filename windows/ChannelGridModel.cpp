@@ -1,0 +1,55 @@
+#include "ChannelGridModel.h"
+
+#include "ShiftJis.h"
+
+namespace quillon {
+
+ChannelGridModel::ChannelGridModel(const ChannelTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {
+    Reload();
+}
+
+int ChannelGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size()) - 1;
+}
+
+int ChannelGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ChannelTable::kColumns;
+}
+
+QVariant ChannelGridModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return rows_[index.row() + 1][index.column()];
+}
+
+QVariant ChannelGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ChannelTable::kColumns) return {};
+    if (role == Qt::DisplayRole) return rows_.isEmpty() ? QString() : rows_[0][section];
+    // The header texts begin with spaces and read left-aligned.
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+QString ChannelGridModel::Decoded(int column, int tableRow) const {
+    return DecodeShiftJis(table_.Cell(column, tableRow));
+}
+
+void ChannelGridModel::Reload() {
+    beginResetModel();
+    rows_.clear();
+    rows_.reserve(table_.RowCount());
+    for (int row = 0; row < table_.RowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < ChannelTable::kColumns; ++column) cells << Decoded(column, row);
+        rows_.push_back(cells);
+    }
+    endResetModel();
+}
+
+void ChannelGridModel::RowChanged(int tableRow) {
+    if (tableRow < 1 || tableRow >= rows_.size()) return;
+    for (int column = 0; column < ChannelTable::kColumns; ++column) rows_[tableRow][column] = Decoded(column, tableRow);
+    emit dataChanged(index(tableRow - 1, 0), index(tableRow - 1, ChannelTable::kColumns - 1), {Qt::DisplayRole});
+}
+
+}  // namespace quillon

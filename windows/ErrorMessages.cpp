@@ -1,0 +1,92 @@
+#include "ErrorMessages.h"
+
+#include <QDir>
+#include <cerrno>
+#include <new>
+
+#include "DataFile.h"
+#include "FileError.h"
+#include "MessageBoxes.h"
+#include "TextFile.h"
+
+namespace quillon {
+namespace {
+
+QString Reason(std::error_code code) {
+    if (!code) return {};
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+        switch (code.value()) {
+        case ENOENT: return QStringLiteral("ファイルまたはフォルダが見つかりません。");
+        case EACCES:
+        case EPERM: return QStringLiteral("アクセスが拒否されました。");
+        case ENOSPC: return QStringLiteral("ディスクの空き容量が足りません。");
+        case EROFS: return QStringLiteral("読み取り専用の場所です。");
+        case EISDIR: return QStringLiteral("フォルダです。");
+        case ENOTDIR: return QStringLiteral("途中のフォルダが見つかりません。");
+        case ENAMETOOLONG: return QStringLiteral("パスが長すぎます。");
+        case EIO: return QStringLiteral("入出力エラーが発生しました。");
+        default: break;
+        }
+    }
+    return QString::fromLocal8Bit(code.message().c_str());
+}
+
+QString Describe(const FileError& e, FileRole role) {
+    const QString path = QDir::toNativeSeparators(QString::fromStdString(e.path()));
+    QString what;
+    switch (e.kind()) {
+    case FileError::Kind::CannotOpen:
+        what = QStringLiteral("ファイルを開けません。");
+        break;
+    case FileError::Kind::NotRegularFile:
+        what = role == FileRole::SavedFile
+                   ? QStringLiteral("通常のファイルではないため、保存できません。")
+                   : QStringLiteral("通常のファイルではないため、読み込めません。");
+        break;
+    case FileError::Kind::NotEnoughLines:
+        what = role == FileRole::DataFile
+                   ? QStringLiteral("計測データファイルのヘッダー（4行）がそろっていません。")
+                   : QStringLiteral("構成ファイルの行が足りません（2行以上必要です）。");
+        break;
+    case FileError::Kind::LineTooLong:
+        what = QStringLiteral("%1 バイトを超える長さの行があるため、読み込めません。").arg(kMaxLineBytes);
+        break;
+    case FileError::Kind::TooManyChannels:
+        what = QStringLiteral("チャンネル数が多すぎます。このプログラムで扱えるのは %1 チャンネルまでです。")
+                   .arg(kMaxChannels);
+        break;
+    case FileError::Kind::CannotWrite:
+        what = QStringLiteral("ファイルを保存できません。");
+        break;
+    }
+    QString message = what + QStringLiteral("\n") + path;
+    const QString reason = Reason(e.code());
+    if (!reason.isEmpty()) message += QStringLiteral("\n") + reason;
+    return message;
+}
+
+}  // namespace
+
+QString MessageFor(std::exception_ptr error, FileRole role) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileError& e) {
+        return Describe(e, role);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("メモリが足りません。");
+    } catch (const std::exception& e) {
+        return QStringLiteral("エラーが発生しました。\n") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("エラーが発生しました。");
+    }
+}
+
+void RunHandler(QWidget* parent, FileRole role, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        ShowErrorBox(parent, MessageFor(std::current_exception(), role));
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,360 @@
+#include "UOpen.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include "ChannelGridModel.h"
+#include "ErrorMessages.h"
+#include "FileDialogs.h"
+#include "MessageBoxes.h"
+#include "ShiftJis.h"
+#include "TMyStr.h"
+#include "VclStyle.h"
+
+namespace quillon {
+namespace {
+
+// Sizes of the design are outer sizes; on the Windows of its time a sizeable frame took
+// 8 pixels across and 8 down, and the caption 19 more.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 8 + 19;
+constexpr int kColumnWidths[ChannelTable::kColumns] = {41, 109, 41, 39, 108};
+constexpr int kRowHeight = 20;
+
+const QString kDataFilter = QStringLiteral("標準形式データファイル(*.csv)|*.csv|すべて(*.*)|*.*");
+const QString kConfigFilter = QStringLiteral("構成ファイル(*.txt)|*.txt|すべて(*.*)|*.*");
+const char kInitialMemo[] = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";  // 符号変換
+
+template <typename W>
+W* Place(W* widget, const char* name, int left, int top, int width = -1, int height = -1) {
+    widget->setObjectName(QLatin1String(name));
+    if (width < 0) {
+        widget->move(left, top);
+        widget->adjustSize();
+    } else {
+        widget->setGeometry(left, top, width, height);
+    }
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
+    return Place(new QLabel(text, parent), name, left, top);
+}
+
+std::filesystem::path ToPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+void SetLabel(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+}
+
+// A control character a pasted memo may bring, which would break the file's lines.
+QString ControlCharacterName(QChar c) {
+    switch (c.unicode()) {
+    case 0x00: return QStringLiteral("NUL");
+    case 0x0A: return QStringLiteral("改行 (LF)");
+    case 0x0D: return QStringLiteral("復帰 (CR)");
+    case 0x1A: return QStringLiteral("Ctrl-Z (1A)");
+    default: return {};
+    }
+}
+
+}  // namespace
+
+TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Open"));
+    setWindowTitle(QStringLiteral(" Quillon Ver2.0"));
+    SetFontAndColor(this, DesignFont(kMsPGothic, 13, true), clNavy);
+    SetBackground(this, clSkyBlue);
+    move(207, 105);
+    resize(411 - kFrameWidth, 707 - kFrameHeight);
+
+    CreateMenu();
+    CreateControls();
+    OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, kDataFilter, this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog2 = new TFileDialog(TFileDialog::Kind::Open, kConfigFilter, this);
+    OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
+    SaveDialog1 = new TFileDialog(TFileDialog::Kind::Save, kConfigFilter, this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    MyStr1 = new TMyStr(this);
+    MyStr1->setObjectName(QStringLiteral("MyStr1"));
+
+    FormCreate();
+}
+
+TOpen::~TOpen() = default;
+
+void TOpen::CreateMenu() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    auto item = [this](QMenu* menu, const char* name, const QString& caption, void (TOpen::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    N1 = MainMenu1->addMenu(QStringLiteral("ファイル"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = item(N1, "N2", QStringLiteral("新規作成"), &TOpen::N2Click);
+    N3 = item(N1, "N3", QStringLiteral("編集"), &TOpen::N3Click);
+    N4 = item(N1, "N4", QStringLiteral("保存"), &TOpen::N4Click);
+    N7 = item(N1, "N7", QStringLiteral("終了"), &TOpen::N7Click);
+    N5 = MainMenu1->addMenu(QStringLiteral("ヘルプ"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N8 = item(N5, "N8", QStringLiteral("使い方"), &TOpen::N8Click);
+    N6 = item(N5, "N6", QStringLiteral("バージョン情報"), &TOpen::N6Click);
+}
+
+void TOpen::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+
+    Label1 = MakeLabel(client, "Label1", 64, 8, QStringLiteral("符号変換構成ファイル　作成・編集"));
+    SetFontAndColor(Label1, DesignFont(kMsPGothic, 16, true), clNavy);
+    Label1->adjustSize();
+
+    BtnNew = Place(new QPushButton(QStringLiteral("新規作成"), client), "BtnNew", 32, 32, 75, 25);
+    BtnNew->setToolTip(QStringLiteral("計測データファイルを参照して作成"));
+    connect(BtnNew, &QPushButton::clicked, this, &TOpen::BtnNewClick);
+
+    Label10 = MakeLabel(client, "Label10", 120, 32, QStringLiteral("Quillon 2.0"));
+    SetFontAndColor(Label10, DesignFont(kMsPGothic, 21, true), clGreen);
+    SetBackground(Label10, clSkyBlue);
+    Label10->adjustSize();
+
+    BtnEdit = Place(new QPushButton(QStringLiteral("編　集"), client), "BtnEdit", 280, 32, 75, 25);
+    BtnEdit->setToolTip(QStringLiteral("既存の符号変換構成ファイルを読み込む"));
+    connect(BtnEdit, &QPushButton::clicked, this, &TOpen::BtnEditClick);
+
+    Label3 = MakeLabel(client, "Label3", 16, 60, QStringLiteral("入力ファイル"));
+    Label5 = MakeLabel(client, "Label5", 16, 78, QStringLiteral("Label5"));
+    Label4 = MakeLabel(client, "Label4", 16, 96, QStringLiteral("チャンネル数"));
+    Label6 = MakeLabel(client, "Label6", 104, 96, QStringLiteral("Label6"));
+    Label11 = MakeLabel(client, "Label11", 216, 96, QStringLiteral("変換チャンネル数"));
+    Label12 = MakeLabel(client, "Label12", 336, 96, QStringLiteral("Label12"));
+
+    model_ = new ChannelGridModel(table_, this);
+    StringGrid1 = Place(new QTableView(client), "StringGrid1", 24, 112, 361, 444);
+    StringGrid1->setModel(model_);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setTabKeyNavigation(false);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid1->verticalHeader()->hide();
+    for (QHeaderView* header : {StringGrid1->verticalHeader(), StringGrid1->horizontalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    StringGrid1->horizontalHeader()->setFixedHeight(kRowHeight);
+    StringGrid1->horizontalHeader()->setSectionsClickable(false);
+    StringGrid1->horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < ChannelTable::kColumns; ++column)
+        StringGrid1->setColumnWidth(column, kColumnWidths[column]);
+    // A double-click anywhere on the grid acts on the current row: on a cell, on the
+    // header row and on the empty area below the last row alike.
+    StringGrid1->viewport()->installEventFilter(this);
+    StringGrid1->horizontalHeader()->viewport()->installEventFilter(this);
+
+    Label7 = MakeLabel(client, "Label7", 24, 560, QStringLiteral("メモ"));
+    Edit1 = Place(new QLineEdit(QStringLiteral("符号変換"), client), "Edit1", 48, 560, 113, 21);
+    Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
+    loadedMemo_ = kInitialMemo;
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { memoEdited_ = true; });
+
+    Label2 = MakeLabel(client, "Label2", 168, 560, QStringLiteral("○：＋　　●：－"));
+    CBStrain = Place(new QCheckBox(QStringLiteral("ひずみゲージチャンネル符号変換"), client), "CBStrain", 168, 576,
+                     217, 17);
+    CBStrain->setChecked(true);
+    Label8 = MakeLabel(client, "Label8", 24, 584, QStringLiteral("出力ファイル"));
+    Label9 = MakeLabel(client, "Label9", 24, 602, QStringLiteral("Label9"));
+
+    BtnSave = Place(new QPushButton(QStringLiteral("保　存"), client), "BtnSave", 32, 624, 75, 25);
+    BtnSave->setToolTip(QStringLiteral("符号変換構成ファイルを書き出す"));
+    connect(BtnSave, &QPushButton::clicked, this, &TOpen::BtnSaveClick);
+    Button1 = Place(new QPushButton(QStringLiteral("終　了"), client), "Button1", 280, 624, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TOpen::Button1Click);
+
+    // Labels and the check box are not tab stops; the rest go in the design's order.
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label10, Label3, Label5, Label4, Label6, Label11,
+                                                      Label12, Label7, Label2, Label8, Label9})
+        w->setFocusPolicy(Qt::NoFocus);
+    QWidget* order[] = {BtnNew, BtnEdit, StringGrid1, Button1, BtnSave, Edit1, CBStrain};
+    for (QWidget* w : order) w->setFocusPolicy(Qt::StrongFocus);
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TOpen::FormCreate() {
+    table_.WriteHeaderRow();
+    model_->Reload();
+    SetCurrentRow(1);
+    for (QLabel* label : {Label5, Label6, Label9, Label12}) SetLabel(label, QString());
+}
+
+void TOpen::SetHelpWindows(QWidget* about, QWidget* howTo) {
+    about_ = about;
+    howTo_ = howTo;
+}
+
+int TOpen::CurrentRow() const {
+    const QModelIndex current = StringGrid1->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+void TOpen::SetCurrentRow(int row) {
+    const int rows = model_->rowCount();
+    if (rows == 0) return;
+    const int column = std::max(0, StringGrid1->currentIndex().column());
+    const QModelIndex index = model_->index(std::clamp(row, 1, rows) - 1, column);
+    StringGrid1->setCurrentIndex(index);
+}
+
+void TOpen::ShowConvertedCount(int converted) { SetLabel(Label12, QString::number(converted)); }
+
+void TOpen::BtnNewClick() {
+    if (!OpenDialog1->Execute()) return;
+    const QString path = OpenDialog1->FileName;
+    RunHandler(this, FileRole::DataFile, [&] {
+        const int current = CurrentRow();
+        const ChannelTable::NewResult result = table_.NewFromDataFile(ToPath(path), CBStrain->isChecked());
+        model_->Reload();
+        SetCurrentRow(current == 0 ? 1 : current);
+        SetLabel(Label5, path);
+        SetLabel(Label6, QString::number(result.channels));
+        ShowConvertedCount(result.converted);
+    });
+}
+
+void TOpen::BtnEditClick() {
+    if (!OpenDialog2->Execute()) return;
+    const QString path = OpenDialog2->FileName;
+    RunHandler(this, FileRole::ConfigFile, [&] {
+        const int current = CurrentRow();
+        ChannelTable::LoadResult result = table_.LoadConfigFile(ToPath(path));
+        model_->Reload();
+        SetCurrentRow(result.channels > 0 ? 1 : current);
+        SetLabel(Label5, path);
+        Edit1->setText(DecodeShiftJis(result.memo));
+        Edit1->setCursorPosition(0);
+        loadedMemo_ = std::move(result.memo);
+        memoEdited_ = false;
+        SetLabel(Label6, QString::number(result.channels));
+        ShowConvertedCount(result.converted);
+    });
+}
+
+QString TOpen::CompleteSavePath(const QString& chosen) {
+#ifdef _WIN32
+    const QString separators = QStringLiteral("./\\:");
+#else
+    const QString separators = QStringLiteral("./");
+#endif
+    for (qsizetype i = chosen.size() - 1; i >= 0; --i) {
+        if (separators.contains(chosen[i])) {
+            if (chosen[i] == QLatin1Char('.')) return chosen;
+            break;
+        }
+    }
+    return chosen + QStringLiteral(".txt");
+}
+
+bool TOpen::MemoBytes(std::string& bytes) {
+    if (!memoEdited_) {
+        bytes = loadedMemo_;
+        return true;
+    }
+    const QString memo = Edit1->text();
+    for (QChar c : memo) {
+        const QString name = ControlCharacterName(c);
+        if (!name.isEmpty()) {
+            ShowErrorBox(this, QStringLiteral("メモに書き込めない文字 %1 が含まれています。\nメモを直してから保存してください。")
+                                   .arg(name));
+            return false;
+        }
+    }
+    QString unencodable;
+    std::optional<std::string> encoded = EncodeShiftJis(memo, &unencodable);
+    if (!encoded) {
+        const uint code = unencodable.isEmpty() ? 0u : unencodable.toUcs4().value(0);
+        ShowErrorBox(this, QStringLiteral("メモの文字「%1」(U+%2) はShift-JISで書き込めません。\n"
+                                          "メモを直してから保存してください。")
+                               .arg(unencodable, QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+        return false;
+    }
+    bytes = std::move(*encoded);
+    return true;
+}
+
+void TOpen::BtnSaveClick() {
+    if (!SaveDialog1->Execute()) return;
+    const QString chosen = SaveDialog1->FileName;
+    const QString path = CompleteSavePath(chosen);
+    RunHandler(this, FileRole::SavedFile, [&] {
+        std::string memo;
+        if (!MemoBytes(memo)) return;
+        // The dialog asked about overwriting only the name chosen in it.
+        if (path != chosen && QFileInfo::exists(path) &&
+            !AskYesNo(this, QStringLiteral("%1 は既に存在します。\n置き換えますか？").arg(path)))
+            return;
+        table_.Save(ToPath(path), memo);
+        SetLabel(Label9, path);
+    });
+}
+
+void TOpen::StringGrid1DblClick() {
+    const int row = CurrentRow();
+    if (row == 0) return;
+    ShowConvertedCount(table_.Toggle(row));
+    model_->RowChanged(row);
+}
+
+void TOpen::Button1Click() { close(); }
+
+void TOpen::N6Click() {
+    if (about_) {
+        about_->show();
+        about_->raise();
+        about_->activateWindow();
+    }
+}
+
+void TOpen::N8Click() {
+    if (howTo_) {
+        howTo_->show();
+        howTo_->raise();
+        howTo_->activateWindow();
+    }
+}
+
+void TOpen::closeEvent(QCloseEvent* event) {
+    event->accept();
+    // Open About or How-to windows would keep the application alive: closing the main
+    // window ends it.
+    QApplication::quit();
+}
+
+bool TOpen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        StringGrid1DblClick();
+        // The header gets no double-click of its own (no resizing or sorting).
+        return watched == StringGrid1->horizontalHeader()->viewport();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace quillon

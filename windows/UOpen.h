@@ -1,0 +1,115 @@
+// The main window: builds the channel table from a data file, loads and saves
+// configuration files, and flips a channel's mark on a double-click of its row.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <string>
+
+#include "ChannelTable.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+
+namespace quillon {
+
+class ChannelGridModel;
+class TFileDialog;
+class TMyStr;
+
+class TOpen : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TOpen(QWidget* parent = nullptr);
+    ~TOpen() override;
+
+    // The channel count N: channel rows are the grid's rows 1 .. N.
+    int ChannelCount() const { return table_.ChannelCount(); }
+    const ChannelTable& Table() const { return table_; }
+
+    // The About and How-to windows that the Help menu shows.
+    void SetHelpWindows(QWidget* about, QWidget* howTo);
+
+    // The path as it is saved: unchanged when its file name has an extension, otherwise
+    // with ".txt" appended. A "." after the last separator starts an extension, even at
+    // the very end ("data.").
+    static QString CompleteSavePath(const QString& chosen);
+
+    // Event handlers.
+    void FormCreate();
+    void BtnNewClick();
+    void BtnEditClick();
+    void BtnSaveClick();
+    void StringGrid1DblClick();
+    void Button1Click();
+    void N2Click() { BtnNewClick(); }
+    void N3Click() { BtnEditClick(); }
+    void N4Click() { BtnSaveClick(); }
+    void N7Click() { Button1Click(); }
+    void N6Click();
+    void N8Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    // The grid row (1 = first channel row) of the current cell, 0 when there is none.
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+    void ShowConvertedCount(int converted);
+    // The memo as Shift-JIS bytes: as loaded unless edited since. Shows an error and
+    // returns false for a memo that cannot be written.
+    bool MemoBytes(std::string& bytes);
+
+    ChannelTable table_;
+    ChannelGridModel* model_ = nullptr;
+    std::string loadedMemo_;    // bytes the memo box was last given
+    bool memoEdited_ = false;   // the user changed the memo since
+    QPointer<QWidget> about_;
+    QPointer<QWidget> howTo_;
+
+public:
+    // Controls, named as in the design (each also carries its name as objectName).
+    QLabel* Label1 = nullptr;
+    QPushButton* BtnNew = nullptr;
+    QLabel* Label10 = nullptr;
+    QPushButton* BtnEdit = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QTableView* StringGrid1 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QCheckBox* CBStrain = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QPushButton* BtnSave = nullptr;
+    QPushButton* Button1 = nullptr;
+    TFileDialog* OpenDialog1 = nullptr;
+    TFileDialog* OpenDialog2 = nullptr;
+    TFileDialog* SaveDialog1 = nullptr;
+    TMyStr* MyStr1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N7 = nullptr;
+    QMenu* N5 = nullptr;
+    QAction* N8 = nullptr;
+    QAction* N6 = nullptr;
+};
+
+}  // namespace quillon
