@@ -1,0 +1,33 @@
+# Installs the build into a scratch prefix and checks that the program, its desktop entry and
+# its icons land where a Linux desktop's menu looks for them.
+# cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DBINDIR=bin -DDATADIR=share -P InstallCheck.cmake
+cmake_minimum_required(VERSION 3.16)
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${output}")
+endif()
+
+set(expected
+    "${BINDIR}/quillon"
+    "${DATADIR}/applications/quillon.desktop"
+    "${DATADIR}/icons/hicolor/32x32/apps/quillon.png"
+    "${DATADIR}/icons/hicolor/scalable/apps/quillon.svg")
+foreach(path IN LISTS expected)
+  if(NOT EXISTS "${PREFIX}/${path}")
+    message(FATAL_ERROR "not installed: ${path}\n${output}")
+  endif()
+endforeach()
+if(NOT IS_DIRECTORY "${PREFIX}/${BINDIR}" OR IS_DIRECTORY "${PREFIX}/${BINDIR}/quillon")
+  message(FATAL_ERROR "quillon is not a program file")
+endif()
+
+# The entry starts the installed program by name and shows the installed icon by name.
+file(STRINGS "${PREFIX}/${DATADIR}/applications/quillon.desktop" entry)
+foreach(line "Exec=quillon" "Icon=quillon" "Type=Application")
+  if(NOT line IN_LIST entry)
+    message(FATAL_ERROR "quillon.desktop lacks the line ${line}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")

@@ -1,0 +1,15 @@
+// The program's icon and emblem: a 32 x 32 picture of 16 colours, shipped as a Qt resource.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace quillon {
+
+// The 32 x 32 picture itself, as the About window shows it.
+QPixmap ProgramEmblem();
+
+// The same picture as the icon of the application's windows and its taskbar button.
+QIcon ProgramIcon();
+
+}  // namespace quillon
