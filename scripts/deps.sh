@@ -16,6 +16,6 @@ quillon_install() {
 # What building the application needs.
 QUILLON_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic)
 # What the tests need on top.
-QUILLON_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev)
+QUILLON_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils)
 # What the fuzz targets need: clang with libFuzzer and the sanitizer run-times.
 QUILLON_FUZZ_PACKAGES=(cmake ninja-build clang libclang-rt-dev)
