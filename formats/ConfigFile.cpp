@@ -1,5 +1,7 @@
 #include "ConfigFile.h"
 
+#include <utility>
+
 #include "ChannelMarks.h"
 #include "FileError.h"
 #include "MyStr.h"
@@ -57,7 +59,8 @@ ConfigFile ReadConfigFile(const std::filesystem::path& path) {
     while (reader.ReadLine(line)) {
         for (std::string& field : fields) field.clear();
         SplitFields(line, fields);
-        file.entries.push_back({!fields[0].empty() && fields[0][0] == 'T', fields[2], fields[3]});
+        file.entries.push_back({!fields[0].empty() && fields[0][0] == 'T', std::move(fields[2]),
+                                std::move(fields[3])});
     }
     return file;
 }

@@ -13,20 +13,20 @@ DataHeader ReadDataHeader(const std::filesystem::path& path) {
         !reader.ReadLine(lines[2]))
         throw FileError(FileError::Kind::NotEnoughLines, path.string());
 
+    // Each line is split straight into its list, sized for the most channels and then cut
+    // to N. A line 3 or 4 with fewer fields than line 2 so gives empty texts for the rest,
+    // never what an earlier line left behind.
     DataHeader header;
-    std::vector<std::string> fields(kMaxChannels);
-    header.channelCount = SplitFields(lines[0], fields);
+    header.names.resize(kMaxChannels);
+    header.channelCount = SplitFields(lines[0], header.names);
     if (header.channelCount > kMaxChannels)
         throw FileError(FileError::Kind::TooManyChannels, path.string());
     const auto n = static_cast<std::size_t>(header.channelCount);
-    header.names.assign(fields.begin(), fields.begin() + n);
-
-    // Each line is split into a fresh table, so a line with fewer fields than line 2 gives
-    // empty texts for the rest, never what an earlier line left behind.
+    header.names.resize(n);
     for (auto [line, list] : {std::pair{&lines[1], &header.memos}, std::pair{&lines[2], &header.units}}) {
-        std::vector<std::string> row(kMaxChannels);
-        SplitFields(*line, row);
-        list->assign(row.begin(), row.begin() + n);
+        list->resize(kMaxChannels);
+        SplitFields(*line, *list);
+        list->resize(n);
     }
     return header;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -14,6 +13,7 @@ namespace fs = std::filesystem;
 namespace quillon {
 namespace {
 
+constexpr std::size_t kFirstBlockBytes = 8 * 1024;  // a 120-channel header with double-byte names
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr char kEndOfFile = '\x1A';
 
@@ -30,7 +30,7 @@ std::FILE* OpenFile(const fs::path& path, const char* mode) {
 
 }  // namespace
 
-TextReader::TextReader(const fs::path& path) : path_(path) {
+TextReader::TextReader(const fs::path& path) : path_(path), block_(kFirstBlockBytes) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (ec) throw FileError(FileError::Kind::CannotOpen, path.string(), ec);
@@ -38,13 +38,16 @@ TextReader::TextReader(const fs::path& path) : path_(path) {
     errno = 0;
     file_.reset(OpenFile(path, "rb"));
     if (!file_) throw FileError(FileError::Kind::CannotOpen, path.string(), LastError());
-    buffer_.resize(kBlockBytes);
+    // Our own block is the only buffer: the stream's would copy every byte once more.
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    buffer_.reset(new char[kBlockBytes]);
 }
 
 bool TextReader::Fill() {
     if (ended_) return false;
-    len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+    len_ = std::fread(buffer_.get(), 1, block_, file_.get());
     pos_ = 0;
+    block_ = std::min(2 * block_, kBlockBytes);
     if (len_ == 0) {
         if (std::ferror(file_.get()))
             throw FileError(FileError::Kind::CannotOpen, path_.string(), LastError());
@@ -61,7 +64,7 @@ bool TextReader::NextLine(Sink&& sink) {
     bool any = false;
     for (;;) {
         if (pos_ == len_ && !Fill()) return any;
-        const char* const start = buffer_.data() + pos_;
+        const char* const start = buffer_.get() + pos_;
         const std::size_t avail = len_ - pos_;
         const char* stop = static_cast<const char*>(std::memchr(start, '\n', avail));
         const std::size_t scan = stop ? static_cast<std::size_t>(stop - start) : avail;
@@ -86,17 +89,22 @@ bool TextReader::NextLine(Sink&& sink) {
 }
 
 bool TextReader::ReadLine(std::string& line) {
-    std::string text;
+    // The line is gathered in text_ and swapped into `line`, so each of the two buffers
+    // is allocated once for the whole file, not once per line.
+    text_.clear();
     const bool found = NextLine([&](const char* p, std::size_t n) {
-        if (std::memchr(p, '\r', n)) {
-            std::copy_if(p, p + n, std::back_inserter(text), [](char c) { return c != '\r'; });
-        } else {
-            text.append(p, n);
+        // Copy the runs between CR bytes.
+        while (const void* cr = std::memchr(p, '\r', n)) {
+            const auto run = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+            text_.append(p, run);
+            p += run + 1;
+            n -= run + 1;
         }
-        if (text.size() > kMaxLineBytes && !(text.size() == kMaxLineBytes + 1 && text.back() == '\n'))
+        text_.append(p, n);
+        if (text_.size() > kMaxLineBytes && !(text_.size() == kMaxLineBytes + 1 && text_.back() == '\n'))
             throw FileError(FileError::Kind::LineTooLong, path_.string());
     });
-    if (found) line.swap(text);
+    if (found) line.swap(text_);
     return found;
 }
 
@@ -123,8 +131,11 @@ fs::path ResolveLinks(fs::path target) {
                     ec ? ec : std::make_error_code(std::errc::io_error));
 }
 
-// Writes all of `bytes` to an open file and flushes it; returns the error, if any.
+// Writes all of `bytes` to a newly opened file and flushes it; returns the error, if any.
 std::error_code WriteAll(std::FILE* file, const std::string& bytes) {
+    // Unbuffered, the bytes go to the system in one write, not copied through the
+    // stream's buffer first.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
         return errno ? LastError() : std::make_error_code(std::errc::io_error);
@@ -141,13 +152,12 @@ std::error_code Close(std::FILE* file) {
 // Creates a new, unused temporary file beside `target`. Returns nullptr with `ec` set
 // when the folder takes no new file.
 std::FILE* CreateTemporary(const fs::path& target, fs::path& temp, std::error_code& ec) {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
+    std::random_device random;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+                      (static_cast<unsigned long long>(random()) << 32 | random()) & 0xFFFFFFFFFFFFull);
         temp = folder / ("." + target.filename().string() + suffix);
         errno = 0;
         if (std::FILE* file = OpenFile(temp, "wbx")) return file;
@@ -176,10 +186,12 @@ void RewriteInPlace(const fs::path& shown, const fs::path& target, const std::st
 void SaveTextFile(const fs::path& path, const std::string& text) {
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 16 + 2);
-    for (char c : text) {
-        if (c == '\n') bytes.push_back('\r');
-        bytes.push_back(c);
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+        bytes.append(text, from, nl - from);
+        bytes += "\r\n";
     }
+    bytes.append(text, from, std::string::npos);
 
     const fs::path target = ResolveLinks(path);
     std::error_code ec;

@@ -16,8 +16,10 @@ namespace quillon {
 constexpr std::size_t kMaxLineBytes = 1024 * 1024;
 
 // Reads a text file line by line through one 64 KiB buffer, so only the bytes up to the
-// last line asked for are ever read from disk. Only regular files are opened: a folder,
-// FIFO or device is refused before anything is read from it.
+// last line asked for are ever read from disk. The first read takes 8 KiB and each further
+// one twice as much, up to the whole buffer: a header of a few lines costs one small read
+// however large the file is. Only regular files are opened: a folder, FIFO or device is
+// refused before anything is read from it.
 class TextReader {
 public:
     explicit TextReader(const std::filesystem::path& path);
@@ -41,9 +43,11 @@ private:
     struct Closer { void operator()(std::FILE* f) const { std::fclose(f); } };
     std::unique_ptr<std::FILE, Closer> file_;
     std::filesystem::path path_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // kBlockBytes, not zeroed: only bytes read are used
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    std::size_t block_;  // bytes the next read asks for
+    std::string text_;   // the line being read
     bool ended_ = false;  // end of the file or a 1A byte seen
 };
 

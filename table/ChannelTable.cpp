@@ -1,6 +1,6 @@
 #include "ChannelTable.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "ChannelMarks.h"
 #include "ConfigFile.h"
@@ -23,8 +23,12 @@ const char* const kHeaders[ChannelTable::kColumns] = {
 }  // namespace
 
 std::string FormatChannelNumber(int number) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%4d", number);
+    // As "%4d" formats it: right-aligned in at least 4 characters. Done by hand because
+    // snprintf costs more than the rest of loading a row.
+    char digits[16];
+    const auto n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    std::string text(n < 4 ? 4 - n : 0, ' ');
+    text.append(digits, n);
     return text;
 }
 

@@ -71,6 +71,26 @@ TEST(TextReader, ReadsLinesAcrossBufferBoundariesAndSkipsLongLines) {
     EXPECT_EQ(line, "last");  // untouched at the end
 }
 
+TEST(TextReader, LineEndsSplitBetweenTwoReadsReadAsOne) {
+    // The reader asks for 8 KiB first and twice as much each time after, up to 64 KiB: a
+    // CR LF or a 1A byte falling across the edge of two reads must read as if whole.
+    TempDir dir;
+    std::string bytes;
+    std::vector<std::string> lines;
+    // Where one read ends and the next begins: 8 K, +16 K, +32 K, +64 K, +64 K, +64 K.
+    const std::size_t edges[] = {8192, 24576, 57344, 122880, 188416, 253952};
+    for (std::size_t edge : {edges[0], edges[1], edges[2], edges[3], edges[4]}) {
+        const std::size_t length = edge - 1 - bytes.size();  // CR the last byte of one read
+        lines.push_back(std::string(length, 'a' + static_cast<char>(lines.size())) + "\n");
+        bytes += lines.back().substr(0, length) + "\r\n";
+    }
+    const std::string last(edges[5] - bytes.size(), 'z');
+    bytes += last + "\x1A" "after\n";  // 1A the first byte of a read
+    lines.push_back(last);
+    WriteBytes(dir / "f", bytes);
+    EXPECT_EQ(ReadAll(dir / "f"), lines);
+}
+
 TEST(TextReader, RefusesOverlongLinesAndFilesThatAreNotRegular) {
     TempDir dir;
     WriteBytes(dir / "long", "t\n" + std::string(kMaxLineBytes, 'x') + "\r\n" +

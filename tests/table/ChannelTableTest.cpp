@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+
 #include "ChannelMarks.h"
 #include "FileError.h"
 #include "TempDir.h"
@@ -161,6 +164,14 @@ TEST(ChannelTable, ASavedTableLoadsBackTheSame) {
     EXPECT_EQ(r.converted, 2);
     for (int column : {T::kNumber, T::kName, T::kUnit, T::kSign})
         EXPECT_EQ(Column(back, column, 1, 4), Column(t, column, 1, 4)) << column;
+}
+
+TEST(ChannelTable, ChannelNumbersAreFormattedAsPercent4d) {
+    for (int number : {0, 1, 9, 10, 99, 120, 999, 1000, 12345, -1, -123, INT_MAX, INT_MIN}) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%4d", number);
+        EXPECT_EQ(FormatChannelNumber(number), expected) << number;
+    }
 }
 
 }  // namespace
