@@ -30,6 +30,15 @@ std::FILE* OpenFile(const fs::path& path, const char* mode) {
 
 }  // namespace
 
+namespace testing_hooks {
+WriteFunction writeFile = [](const void* data, std::size_t size, std::FILE* file) {
+    return std::fwrite(data, 1, size, file);
+};
+RenameFunction renameFile = [](const fs::path& from, const fs::path& to, std::error_code& ec) {
+    fs::rename(from, to, ec);
+};
+}  // namespace testing_hooks
+
 TextReader::TextReader(const fs::path& path) : path_(path), block_(kFirstBlockBytes) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
@@ -137,7 +146,7 @@ std::error_code WriteAll(std::FILE* file, const std::string& bytes) {
     // stream's buffer first.
     std::setvbuf(file, nullptr, _IONBF, 0);
     errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
+    if (testing_hooks::writeFile(bytes.data(), bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
         return errno ? LastError() : std::make_error_code(std::errc::io_error);
     return {};
 }
@@ -149,16 +158,19 @@ std::error_code Close(std::FILE* file) {
     return {};
 }
 
-// Creates a new, unused temporary file beside `target`. Returns nullptr with `ec` set
-// when the folder takes no new file.
+// Creates a new, unused temporary file beside `target`, hidden and named after it. A long
+// name is not used, so that the temporary's name is never too long where the target's is
+// not. Returns nullptr with `ec` set when the folder takes no new file.
 std::FILE* CreateTemporary(const fs::path& target, fs::path& temp, std::error_code& ec) {
     std::random_device random;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string name = target.filename().string();
+    if (name.size() > 64) name = "quillon";
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
                       (static_cast<unsigned long long>(random()) << 32 | random()) & 0xFFFFFFFFFFFFull);
-        temp = folder / ("." + target.filename().string() + suffix);
+        temp = folder / ("." + name + suffix);
         errno = 0;
         if (std::FILE* file = OpenFile(temp, "wbx")) return file;
         if (errno != EEXIST) break;
@@ -167,8 +179,8 @@ std::FILE* CreateTemporary(const fs::path& target, fs::path& temp, std::error_co
     return nullptr;
 }
 
-// Rewrites an existing file in place, for a folder that takes no new file. The file is
-// opened without cutting it, written over, and only then cut to the new length.
+// Rewrites an existing file in place, for a folder this user may not add files to. The
+// file is opened without cutting it, written over, and only then cut to the new length.
 void RewriteInPlace(const fs::path& shown, const fs::path& target, const std::string& bytes,
                     std::error_code createError) {
     errno = 0;
@@ -203,7 +215,11 @@ void SaveTextFile(const fs::path& path, const std::string& text) {
     fs::path temp;
     std::FILE* file = CreateTemporary(target, temp, ec);
     if (!file) {
-        if (exists) return RewriteInPlace(path, target, bytes, ec);
+        // Only a folder that this user may not add files to is worked around, by writing
+        // the file in place. Anything else (a full disk, no free file entries) is reported:
+        // a rewrite in place that then stopped midway would destroy the earlier file.
+        const bool folderRefused = ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted;
+        if (exists && folderRefused) return RewriteInPlace(path, target, bytes, ec);
         WriteFailed(path, ec);
     }
 
@@ -216,7 +232,7 @@ void SaveTextFile(const fs::path& path, const std::string& text) {
         std::error_code ignored;
         fs::permissions(temp, old.permissions(), ignored);
     }
-    if (!ec) fs::rename(temp, target, ec);
+    if (!ec) testing_hooks::renameFile(temp, target, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);

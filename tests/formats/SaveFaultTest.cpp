@@ -1,0 +1,465 @@
+// Saves that cannot finish, made to fail for real where the machine allows it: a folder that
+// cannot be written, a full disk, a write that stops midway, a rename that is refused, and
+// targets that are not files. Each must report FileError, leave every earlier file byte for
+// byte (with its permission bits and links) as it was, and leave no temporary file behind.
+// The tests run as root in CI, where permission bits stop nothing, so the failures used are
+// ones that hold for root too; cases that need a mount of our own run in a child process
+// with private mounts and are skipped, saying why, where the machine allows none.
+#include "TextFile.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "ChannelTable.h"
+#include "FileError.h"
+#include "TempDir.h"
+
+namespace quillon {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+namespace fs = std::filesystem;
+
+const std::string kOld = "old title\r\nold memo\r\nT,1,P1,mm\r\n";
+
+// A text longer than one page of memory or one disk block, so that a partial write can
+// show up as a changed earlier file.
+std::string LongText() {
+    std::string text;
+    for (int i = 1; text.size() < 20000; ++i) text += "C," + std::to_string(i) + ",name,unit\n";
+    return text;
+}
+
+// Every entry under `folder`: its kind, permission bits, and bytes or link target.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::file_status st = entry.symlink_status();
+        std::string what = std::to_string(static_cast<int>(st.type())) + " " +
+                           std::to_string(static_cast<unsigned>(st.permissions())) + " ";
+        if (fs::is_symlink(st))
+            what += fs::read_symlink(entry.path()).string();
+        else if (fs::is_regular_file(st))
+            what += ReadBytes(entry.path());
+        entries[fs::relative(entry.path(), folder).string()] = what;
+    }
+    return entries;
+}
+
+std::string Describe(const std::map<std::string, std::string>& entries) {
+    std::string text;
+    for (const auto& [name, what] : entries) text += "  " + name + ": " + what.substr(0, 60) + "\n";
+    return text;
+}
+
+// Runs `save`, which must fail. Returns "" when it threw FileError of `kind` (for the
+// `reason` when one is given) and left everything under `folder` as it was; otherwise what
+// went wrong. It uses no test macros, so that a child process can call it and pass the
+// answer on.
+std::string FailsLeavingAllAsItWas(const fs::path& folder, const std::function<void()>& save,
+                                   FileError::Kind kind, std::error_condition reason = {}) {
+    const auto before = Snapshot(folder);
+    std::string problems;
+    try {
+        save();
+        problems += "the save reported success\n";
+    } catch (const FileError& e) {
+        if (e.kind() != kind) problems += std::string("wrong error: ") + e.what() + "\n";
+        if (reason && e.code() != reason)
+            problems += "wrong reason: " + e.code().message() + ", expected " + reason.message() + "\n";
+    }
+    const auto after = Snapshot(folder);
+    if (after != before) problems += "the folder changed from\n" + Describe(before) + "to\n" + Describe(after);
+    return problems;
+}
+
+std::error_condition Errno(int value) { return {value, std::generic_category()}; }
+
+// Runs `body` in a child process, for what only a process of its own may change: its
+// mounts, its user, its file size limit. Returns the child's answer: "" for success,
+// "skip: <why>" when the machine does not allow what the case needs, else the problems.
+std::string InChildProcess(const std::function<std::string()>& body) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return "cannot make a pipe";
+    const pid_t child = fork();
+    if (child < 0) return "cannot start a child process";
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string answer;
+        try {
+            answer = body();
+        } catch (const std::exception& e) {
+            answer = std::string("unexpected exception: ") + e.what();
+        }
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t n = write(pipeEnds[1], answer.data() + done, answer.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);  // no exit handlers: they belong to the parent's test run
+    }
+    close(pipeEnds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) answer += "\nthe child process ended abnormally";
+    return answer;
+}
+
+#define EXPECT_CHILD_PASSES(answer)                                                  \
+    do {                                                                             \
+        const std::string answer_ = (answer);                                        \
+        if (answer_.rfind("skip: ", 0) == 0) {                                       \
+            GTEST_SKIP() << answer_.substr(6);                                       \
+        }                                                                            \
+        EXPECT_EQ(answer_, "");                                                      \
+    } while (0)
+
+bool WriteText(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+// Gives the calling (child) process mounts of its own: in a user namespace of its own,
+// which needs no privilege where the system allows one, or else as root. Returns "" or
+// "skip: <why>".
+std::string OwnMounts() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        if (!WriteText("/proc/self/setgroups", "deny") ||
+            !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return std::string("skip: cannot map the user into its own namespace: ") + std::strerror(errno);
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        return std::string("skip: this machine lets the tests make neither a user nor a mount namespace: ") +
+               std::strerror(errno);
+    }
+    // Nothing mounted from here on reaches the rest of the system.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("skip: cannot make the mounts private: ") + std::strerror(errno);
+    return "";
+}
+
+std::string MountTmpfs(const fs::path& at, const std::string& options) {
+    fs::create_directories(at);
+    if (mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        return std::string("skip: cannot mount a small tmpfs: ") + std::strerror(errno);
+    return "";
+}
+
+// Fills the file system under `folder` until it takes no further byte, and, with
+// `files`, no further file.
+void FillUp(const fs::path& folder, bool files) {
+    std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
+    if (filler) {
+        const std::string block(1024, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    for (int i = 0; files && i < 1000; ++i) {
+        std::FILE* file = std::fopen((folder / ("inode" + std::to_string(i))).c_str(), "wbx");
+        if (!file) break;
+        std::fclose(file);
+    }
+}
+
+// --- Injected failures -----------------------------------------------------------------
+
+// What the replaced write and rename saw, to show that the temporary file they failed on
+// was really there and is gone afterwards.
+fs::path seenTemporary;
+std::string seenTemporaryBytes;
+
+fs::path PathOf(std::FILE* file) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fileno(file)), ec);
+}
+
+std::size_t RefuseFirstByte(const void*, std::size_t, std::FILE* file) {
+    seenTemporary = PathOf(file);
+    errno = ENOSPC;
+    return 0;
+}
+
+std::size_t StopMidway(const void* data, std::size_t size, std::FILE* file) {
+    seenTemporary = PathOf(file);
+    const std::size_t written = std::fwrite(data, 1, size / 2, file);
+    std::fflush(file);  // the first half really reaches the file
+    errno = EIO;
+    return written;
+}
+
+std::size_t ShortWithoutReason(const void* data, std::size_t size, std::FILE* file) {
+    seenTemporary = PathOf(file);
+    const std::size_t written = std::fwrite(data, 1, size - 1, file);
+    errno = 0;
+    return written;
+}
+
+void RefuseRename(const fs::path& from, const fs::path&, std::error_code& ec) {
+    seenTemporary = from;
+    seenTemporaryBytes = ReadBytes(from);
+    ec = std::make_error_code(std::errc::device_or_resource_busy);
+}
+
+// Puts the default write and rename back when a test ends, however it ends.
+struct HookGuard {
+    testing_hooks::WriteFunction write = testing_hooks::writeFile;
+    testing_hooks::RenameFunction rename = testing_hooks::renameFile;
+    ~HookGuard() {
+        testing_hooks::writeFile = write;
+        testing_hooks::renameFile = rename;
+    }
+};
+
+TEST(SaveFault, InjectedWriteAndRenameFailuresLeaveTheEarlierFileAndNoTemporary) {
+    HookGuard guard;
+    const std::string text = LongText();
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    struct Failure {
+        const char* name;
+        testing_hooks::WriteFunction write;
+        testing_hooks::RenameFunction rename;
+        std::errc reason;
+    } failures[] = {
+        {"write refused at the first byte", RefuseFirstByte, guard.rename, std::errc::no_space_on_device},
+        {"write stops midway", StopMidway, guard.rename, std::errc::io_error},
+        {"write one byte short without a reason", ShortWithoutReason, guard.rename, std::errc::io_error},
+        {"rename refused", guard.write, RefuseRename, std::errc::device_or_resource_busy},
+    };
+    // The same failures through a plain file, a chain of symbolic links to a file in another
+    // folder, and the channel table's save (which writes a configuration file).
+    for (const Failure& failure : failures) {
+        for (const char* way : {"file", "links", "table"}) {
+            SCOPED_TRACE(std::string(failure.name) + " / " + way);
+            TempDir dir;
+            fs::create_directories(dir / "data");
+            WriteBytes(dir / "data" / "out.txt", kOld);
+            fs::permissions(dir / "data" / "out.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                                          fs::perms::group_read);
+            fs::create_directories(dir / "links");
+            fs::create_symlink("../data/out.txt", dir / "links" / "second");
+            fs::create_symlink("second", dir / "links" / "first");
+            const fs::path path = std::strcmp(way, "links") == 0 ? dir / "links" / "first" : dir / "data" / "out.txt";
+
+            ChannelTable table;
+            seenTemporary.clear();
+            seenTemporaryBytes.clear();
+            testing_hooks::writeFile = failure.write;
+            testing_hooks::renameFile = failure.rename;
+            EXPECT_EQ(FailsLeavingAllAsItWas(
+                          dir.path(),
+                          [&] {
+                              if (std::strcmp(way, "table") == 0)
+                                  table.Save(path, "memo");
+                              else
+                                  SaveTextFile(path, text);
+                          },
+                          FileError::Kind::CannotWrite, std::make_error_condition(failure.reason)),
+                      "");
+            testing_hooks::writeFile = guard.write;
+            testing_hooks::renameFile = guard.rename;
+
+            // The failure struck a real temporary file beside the target file, now gone.
+            EXPECT_EQ(fs::canonical(seenTemporary.parent_path()), fs::canonical(dir / "data"));
+            EXPECT_FALSE(fs::exists(seenTemporary));
+            if (failure.rename == RefuseRename && std::strcmp(way, "table") != 0) {
+                EXPECT_EQ(seenTemporaryBytes, crlf);  // everything was written; only the rename failed
+            }
+
+            // And the next save, with nothing failing, goes through the same way.
+            SaveTextFile(path, "new\n");
+            EXPECT_EQ(ReadBytes(dir / "data" / "out.txt"), "new\r\n");
+            EXPECT_TRUE(fs::is_symlink(dir / "links" / "first"));
+        }
+    }
+}
+
+TEST(SaveFault, AFailedSaveOfANewFileLeavesNoFileAtAll) {
+    HookGuard guard;
+    for (auto [write, rename] : {std::pair{StopMidway, guard.rename}, std::pair{guard.write, RefuseRename}}) {
+        TempDir dir;
+        testing_hooks::writeFile = write;
+        testing_hooks::renameFile = rename;
+        EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "new.txt", LongText()); },
+                                         FileError::Kind::CannotWrite),
+                  "");
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+TEST(SaveFault, ALongFileNameIsStillReplacedThroughATemporary) {
+    // A name near the system's limit of 255 bytes leaves no room for a temporary named
+    // after it; the save must still go through a temporary file (a new file, so a new
+    // inode) rather than fail or write over the earlier file.
+    HookGuard guard;
+    TempDir dir;
+    const fs::path path = dir / (std::string(240, 'n') + ".txt");
+    WriteBytes(path, kOld);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    SaveTextFile(path, "new\n");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+    testing_hooks::renameFile = RefuseRename;
+    EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(path, LongText()); }, FileError::Kind::CannotWrite),
+              "");
+}
+
+// --- Real failures ---------------------------------------------------------------------
+
+TEST(SaveFault, AWriteThatStopsMidwayForReal) {
+    // A file size limit stops every write past it with EFBIG, for root as for anyone.
+    TempDir dir;
+    WriteBytes(dir / "out.txt", kOld);
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{5000, 5000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: cannot limit the file size");
+        return FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "out.txt", LongText()); },
+                                      FileError::Kind::CannotWrite, Errno(EFBIG));
+    }));
+}
+
+TEST(SaveFault, AFolderThatCannotBeWritten) {
+    TempDir dir;
+    fs::create_directories(dir / "folder");
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
+        std::string problems;
+        // Permission bits: as root, the child gives up its rights first.
+        WriteBytes(dir / "folder" / "out.txt", kOld);
+        fs::permissions(dir / "folder" / "out.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(dir / "folder", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return std::string("skip: cannot give up root");
+        problems += FailsLeavingAllAsItWas(dir / "folder", [&] { SaveTextFile(dir / "folder" / "out.txt", "new\n"); },
+                                           FileError::Kind::CannotWrite, Errno(EACCES));
+        problems += FailsLeavingAllAsItWas(dir / "folder", [&] { SaveTextFile(dir / "folder" / "other.txt", "new\n"); },
+                                           FileError::Kind::CannotWrite, Errno(EACCES));
+        return problems;
+    }));
+    fs::permissions(dir / "folder", fs::perms::owner_all, fs::perm_options::add);  // so it can be removed
+}
+
+TEST(SaveFault, AFolderOnAReadOnlyFileSystem) {
+    TempDir dir;
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
+        std::string problems = OwnMounts();
+        if (problems.empty()) problems = MountTmpfs(dir / "ro", "size=1m");
+        if (!problems.empty()) return problems;
+        WriteBytes(dir / "ro" / "out.txt", kOld);
+        if (mount(nullptr, (dir / "ro").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return std::string("skip: cannot make the tmpfs read-only: ") + std::strerror(errno);
+        problems += FailsLeavingAllAsItWas(dir / "ro", [&] { SaveTextFile(dir / "ro" / "out.txt", "new\n"); },
+                                           FileError::Kind::CannotWrite, Errno(EROFS));
+        problems += FailsLeavingAllAsItWas(dir / "ro", [&] { SaveTextFile(dir / "ro" / "new.txt", "new\n"); },
+                                           FileError::Kind::CannotWrite, Errno(EROFS));
+        return problems;
+    }));
+}
+
+TEST(SaveFault, AFullDisk) {
+    TempDir dir;
+    const std::string text = LongText();  // longer than the page the earlier file holds
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
+        std::string problems = OwnMounts();
+        if (!problems.empty()) return problems;
+        // No free byte; then no free byte and no free file either, so that not even the
+        // temporary file can be made.
+        for (const char* options : {"size=64k", "size=64k,nr_inodes=16"}) {
+            const fs::path disk = dir / (std::string("disk-") + options);
+            problems = MountTmpfs(disk, options);
+            if (!problems.empty()) return problems;
+            WriteBytes(disk / "out.txt", kOld);
+            FillUp(disk, std::strstr(options, "nr_inodes") != nullptr);
+            problems += FailsLeavingAllAsItWas(disk, [&] { SaveTextFile(disk / "out.txt", text); },
+                                               FileError::Kind::CannotWrite, Errno(ENOSPC));
+            problems += FailsLeavingAllAsItWas(disk, [&] { SaveTextFile(disk / "new.txt", text); },
+                                               FileError::Kind::CannotWrite, Errno(ENOSPC));
+            if (!problems.empty()) return std::string(options) + ": " + problems;
+        }
+        return problems;
+    }));
+}
+
+TEST(SaveFault, ARenameRefusedForReal) {
+    // A file mounted over the target: it is a regular file, but nothing can be renamed
+    // over a mount point (EBUSY).
+    TempDir dir;
+    WriteBytes(dir / "out.txt", kOld);
+    WriteBytes(dir / "mounted", "mounted bytes\r\n");
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
+        std::string problems = OwnMounts();
+        if (!problems.empty()) return problems;
+        if (mount((dir / "mounted").c_str(), (dir / "out.txt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("skip: cannot mount a file over another: ") + std::strerror(errno);
+        return FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "out.txt", "new\n"); },
+                                      FileError::Kind::CannotWrite, Errno(EBUSY));
+    }));
+}
+
+TEST(SaveFault, TargetsThatAreNotFilesAreRefusedUntouched) {
+    TempDir dir;
+    fs::create_directories(dir / "folder");
+    WriteBytes(dir / "folder" / "inside.txt", kOld);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", dir / "to-fifo");
+    fs::create_symlink("folder", dir / "to-folder");
+    // A FIFO would block a writer that opened it; a link is followed to what it names.
+    for (const char* name : {"fifo", "to-fifo", "to-folder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / name, "new\n"); },
+                                         FileError::Kind::NotRegularFile),
+                  "");
+    }
+}
+
+TEST(SaveFault, ADeviceTargetIsRefusedUntouched) {
+    // A device node of our own (the numbers of the null device), never a real one in /dev:
+    // a save that wrongly renamed over it must not be able to replace a device of the system.
+    TempDir dir;
+    if (mknod((dir / "device").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    fs::create_symlink("device", dir / "to-device");
+    for (const char* name : {"device", "to-device"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / name, "new\n"); },
+                                         FileError::Kind::NotRegularFile),
+                  "");
+    }
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir / "device")));
+}
+
+}  // namespace
+}  // namespace quillon
