@@ -4,44 +4,16 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 
 #include "ProgramIcon.h"
 #include "ShowWindow.h"
+#include "TCustomPanel.h"
 #include "VclStyle.h"
 
 namespace {
-
-// A panel without a caption whose outer bevel is lowered and inner bevel raised, each one
-// pixel wide, filled with its background colour.
-class BevelPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QRect rect = this->rect();
-        Frame3D(painter, rect, quillon::clBtnShadow, quillon::clBtnHighlight);  // outer, lowered
-        Frame3D(painter, rect, quillon::clBtnHighlight, quillon::clBtnShadow);  // inner, raised
-        painter.fillRect(rect, palette().color(QPalette::Window));
-    }
-
-private:
-    // One pixel of 3-D frame around rect, which then shrinks by that pixel on every side.
-    // The top colour takes the top row and the left column; the bottom colour the right
-    // column and the bottom row, the top-right and bottom-left corner pixels included.
-    static void Frame3D(QPainter& painter, QRect& rect, const QColor& top, const QColor& bottom) {
-        const int w = rect.width(), h = rect.height();
-        painter.fillRect(rect.left(), rect.top(), w - 1, 1, top);
-        painter.fillRect(rect.left(), rect.top(), 1, h - 1, top);
-        painter.fillRect(rect.right(), rect.top(), 1, h, bottom);
-        painter.fillRect(rect.left(), rect.bottom(), w, 1, bottom);
-        rect.adjust(1, 1, -1, -1);
-    }
-};
 
 QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -63,11 +35,21 @@ TAbout::TAbout(QWidget* parent)
     SetBackground(this, clGradientActiveCaption);
     SetFontAndColor(this, DesignFont(kMsPGothic, 12, false), Qt::black);
 
-    Panel1 = new BevelPanel(this);
+    // A panel without a caption in the form's colour, its outer bevel lowered and its inner
+    // bevel raised, one pixel each, drawn in the design's shadow and highlight colours.
+    Panel1 = new TCustomPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(8, 8, 281, 161);
+    Panel1->SetBevelOuter(TCustomPanel::bvLowered);
+    Panel1->SetBevelInner(TCustomPanel::bvRaised);
+    Panel1->SetBevelWidth(1);
+    Panel1->SetParentColor(true);
     // The labels on the panel take its font and colour.
     SetFontAndColor(Panel1, DesignFont(kMsPGothic, 13, true), clTeal);
+    QPalette bevels = Panel1->palette();
+    bevels.setColor(QPalette::Dark, clBtnShadow);
+    bevels.setColor(QPalette::Light, clBtnHighlight);
+    Panel1->setPalette(bevels);
 
     ProgramIcon = new QLabel(Panel1);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));

@@ -8,6 +8,10 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace quillon {
+class TCustomPanel;
+}
+
 // Created hidden at start-up and afterwards only shown and hidden (see ShowModeless in
 // ShowWindow.h). Closing it, with OKButton, Enter or the close box, hides it. Escape does
 // nothing, since the window has no cancel button.
@@ -28,7 +32,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* Panel1;
+    quillon::TCustomPanel* Panel1;
     QLabel* ProgramIcon;
     QLabel* ProductName;
     QLabel* Version;
