@@ -1,9 +1,13 @@
 // Start-up: the application object and its title, the main window, then the About and
 // How-to windows, hidden, and the message loop until the main window closes.
 #include <QApplication>
+#include <memory>
 
 #include "ErrorMessages.h"
 #include "MessageBoxes.h"
+#include "ProgramIcon.h"
+#include "UAbout.h"
+#include "UHowto.h"
 #include "UOpen.h"
 #include "VclStyle.h"
 
@@ -12,7 +16,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Quillon 2.0"));
     try {
         quillon::InstallFontSubstitutes();
+        QApplication::setWindowIcon(quillon::ProgramIcon());
         quillon::TOpen open;
+        // Top-level windows of their own, living until the application ends.
+        auto about = std::make_unique<TAbout>();
+        auto howTo = std::make_unique<THowTo>();
+        open.SetHelpWindows(about.get(), howTo.get());
         open.show();
         QApplication::exec();
     } catch (...) {

@@ -12,4 +12,11 @@ public:
     explicit TMyStr(QObject* owner = nullptr) : QObject(owner) {}
 };
 
+namespace MyStr {
+
+// Offers TMyStr on the form designer's palette page "Samples".
+void Register();
+
+}  // namespace MyStr
+
 }  // namespace quillon

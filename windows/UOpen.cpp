@@ -19,6 +19,7 @@
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "ShiftJis.h"
+#include "ShowWindow.h"
 #include "TMyStr.h"
 #include "VclStyle.h"
 
@@ -326,19 +327,11 @@ void TOpen::StringGrid1DblClick() {
 void TOpen::Button1Click() { close(); }
 
 void TOpen::N6Click() {
-    if (about_) {
-        about_->show();
-        about_->raise();
-        about_->activateWindow();
-    }
+    if (about_) ShowModeless(about_);
 }
 
 void TOpen::N8Click() {
-    if (howTo_) {
-        howTo_->show();
-        howTo_->raise();
-        howTo_->activateWindow();
-    }
+    if (howTo_) ShowModeless(howTo_);
 }
 
 void TOpen::closeEvent(QCloseEvent* event) {
