@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 
@@ -343,6 +344,13 @@ void TOpen::closeEvent(QCloseEvent* event) {
 
 bool TOpen::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
+        // The first click of a double-click on a row has made that row current; make sure
+        // of it even when that click went elsewhere (to a window being activated).
+        if (watched == StringGrid1->viewport()) {
+            const QModelIndex index =
+                StringGrid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (index.isValid()) StringGrid1->setCurrentIndex(index);
+        }
         StringGrid1DblClick();
         // The header gets no double-click of its own (no resizing or sorting).
         return watched == StringGrid1->horizontalHeader()->viewport();
