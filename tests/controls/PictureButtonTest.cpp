@@ -59,7 +59,7 @@ private:
 
 // A form on screen holding one button, with the clicks, presses and paints it raises
 // counted, and the mouse driven through the window as the desktop drives it.
-class OnForm : public PictureButtonTest {
+class PictureButtonOnForm : public PictureButtonTest {
 protected:
     void SetUp() override {
         PictureButtonTest::SetUp();
@@ -218,7 +218,7 @@ TEST_F(PictureButtonTest, SettingThePictureCopiesIt) {
     EXPECT_EQ(Render(button).pixelColor(10, 10), kTopLeft);
 }
 
-TEST_F(OnForm, TheLeftButtonLowersTheBevelWhileDownAndRaisesItOnRelease) {
+TEST_F(PictureButtonOnForm, TheLeftButtonLowersTheBevelWhileDownAndRaisesItOnRelease) {
     QTest::mousePress(window, Qt::LeftButton, {}, On());
     EXPECT_EQ(button->BevelOuter(), TCustomPanel::bvLowered);
     QImage pressed = Render(*button);
@@ -234,7 +234,7 @@ TEST_F(OnForm, TheLeftButtonLowersTheBevelWhileDownAndRaisesItOnRelease) {
     EXPECT_EQ(mouseEvents, 0);  // OnMouseDown and OnMouseUp never run
 }
 
-TEST_F(OnForm, AReleaseAwayFromTheButtonRaisesTheBevelWithoutAClick) {
+TEST_F(PictureButtonOnForm, AReleaseAwayFromTheButtonRaisesTheBevelWithoutAClick) {
     QTest::mousePress(window, Qt::LeftButton, {}, On());
     QTest::mouseMove(window, QPoint(190, 90));
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(190, 90));
@@ -243,7 +243,7 @@ TEST_F(OnForm, AReleaseAwayFromTheButtonRaisesTheBevelWithoutAClick) {
     EXPECT_EQ(mouseEvents, 0);
 }
 
-TEST_F(OnForm, TheRightAndMiddleButtonsChangeNothing) {
+TEST_F(PictureButtonOnForm, TheRightAndMiddleButtonsChangeNothing) {
     const QImage before = Render(*button);
     for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
         QTest::mousePress(window, other, {}, On());
@@ -265,7 +265,7 @@ TEST_F(OnForm, TheRightAndMiddleButtonsChangeNothing) {
     EXPECT_EQ(mouseEvents, 0);
 }
 
-TEST_F(OnForm, ADoubleClickClicksOnceAndBothPressesLowerTheBevel) {
+TEST_F(PictureButtonOnForm, ADoubleClickClicksOnceAndBothPressesLowerTheBevel) {
     // Seen just before each release: the bevel as the press before it left it.
     struct Watch : QObject {
         std::vector<TCustomPanel::TBevelCut> beforeRelease;
@@ -292,7 +292,7 @@ TEST_F(OnForm, ADoubleClickClicksOnceAndBothPressesLowerTheBevel) {
     EXPECT_EQ(clicks, 3);
 }
 
-TEST_F(OnForm, LoadingIntoThePictureDirectlyShowsAtTheNextRepaintOnly) {
+TEST_F(PictureButtonOnForm, LoadingIntoThePictureDirectlyShowsAtTheNextRepaintOnly) {
     int paints = 0;
     struct Counter : QObject {
         int* paints = nullptr;
@@ -316,7 +316,7 @@ TEST_F(OnForm, LoadingIntoThePictureDirectlyShowsAtTheNextRepaintOnly) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }));
 }
 
-TEST_F(OnForm, IsNoTabStopAndNoKeyPressesIt) {
+TEST_F(PictureButtonOnForm, IsNoTabStopAndNoKeyPressesIt) {
     EXPECT_FALSE(button->TabStop());
     EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
 
