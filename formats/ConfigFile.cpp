@@ -19,8 +19,8 @@ namespace {
 constexpr std::size_t kFieldRoom = 10;
 
 // Texts are written as C strings are: up to their first NUL byte.
-std::string_view UpToNul(const std::string& text) {
-    return std::string_view(text.c_str());
+std::string_view UpToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
 }
 
 }  // namespace

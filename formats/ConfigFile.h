@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -13,10 +14,11 @@ namespace quillon {
 // Shift-JIS bytes of the fixed title line.
 extern const char* const kConfigTitle;
 
+// One row to write. It views the texts of the caller's table, which must outlive the write.
 struct ConfigRow {
-    std::string mark;  // the row's sign cell: exactly the keep mark writes T, anything else C
-    std::string name;
-    std::string unit;
+    std::string_view mark;  // the row's sign cell: exactly the keep mark writes T, anything else C
+    std::string_view name;
+    std::string_view unit;
 };
 
 struct ConfigEntry {

@@ -123,15 +123,18 @@ bool TextReader::SkipLine() {
 
 namespace {
 
-// The file a save replaces: the path itself, or the file its symbolic links lead to.
-fs::path ResolveLinks(fs::path target) {
+// The file a save replaces: the path itself, or the file its symbolic links lead to; and
+// that file's status.
+fs::path ResolveLinks(fs::path target, fs::file_status& status) {
+    std::error_code ec;
     for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
+        status = fs::symlink_status(target, ec);
+        if (!fs::is_symlink(status)) return target;  // what status() would say of it too
         fs::path next = fs::read_symlink(target, ec);
         if (ec) break;
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
+    status = fs::status(target, ec);
     return target;
 }
 
@@ -205,9 +208,9 @@ void SaveTextFile(const fs::path& path, const std::string& text) {
     }
     bytes.append(text, from, std::string::npos);
 
-    const fs::path target = ResolveLinks(path);
+    fs::file_status old;
+    const fs::path target = ResolveLinks(path, old);
     std::error_code ec;
-    const fs::file_status old = fs::status(target, ec);
     const bool exists = fs::exists(old);
     if (exists && !fs::is_regular_file(old))
         throw FileError(FileError::Kind::NotRegularFile, path.string());
