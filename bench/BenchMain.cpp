@@ -1,7 +1,8 @@
-// Runs every benchmark, shows one line per benchmark (the median of its repetitions), then
+// Runs every benchmark, shows one line per benchmark (the fastest of its repetitions), then
 // prints each comparison pair side by side with its ratio and whether it meets its goal.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,8 @@ std::vector<Comparison>& Registry() {
 }
 
 struct Result {
-    double nanoseconds = 0;  // real time per iteration
+    double cpu = 0;   // nanoseconds per iteration
+    double real = 0;  // nanoseconds per iteration
     std::map<std::string, double> counters;
 };
 
@@ -35,22 +37,23 @@ double Nanoseconds(double value, benchmark::TimeUnit unit) {
     return value;
 }
 
-// The console table, cut down to one line per benchmark: the median when it ran several
-// times, the run itself otherwise. Keeps those figures for the comparisons.
-class MedianReporter : public benchmark::ConsoleReporter {
+// The console table, cut down to one line per benchmark: the fastest repetition when it
+// ran several times, the run itself otherwise. Keeps those figures for the comparisons.
+class FastestReporter : public benchmark::ConsoleReporter {
 public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) {}
+    FastestReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> shown;
         for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!median && !single) continue;
+            if (!fastest && !single) continue;
             shown.push_back(run);
             if (run.error_occurred) continue;
             Result& result = results_[run.run_name.function_name];
-            result.nanoseconds = Nanoseconds(run.GetAdjustedRealTime(), run.time_unit);
+            result.cpu = Nanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
+            result.real = Nanoseconds(run.GetAdjustedRealTime(), run.time_unit);
             for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
         }
         if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
@@ -65,10 +68,24 @@ private:
     std::map<std::string, Result> results_;
 };
 
-std::string Format(double value, const std::string& counter) {
+bool EndsWith(const std::string& text, const char* end) {
+    const std::size_t n = std::strlen(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// A value of `metric` as nanoseconds, or KiB for memory; NaN when the run lacks it.
+double Value(const Result& result, const std::string& metric) {
+    if (metric.empty()) return result.cpu;
+    if (metric == "real") return result.real;
+    auto it = result.counters.find(metric);
+    if (it == result.counters.end()) return NAN;
+    return EndsWith(metric, "_ms") ? it->second * 1e6 : it->second;
+}
+
+std::string Format(double value, const std::string& metric) {
     char text[32];
-    if (!counter.empty()) {
-        std::snprintf(text, sizeof text, "%.1f MiB", value / 1024.0);  // counters hold KiB
+    if (EndsWith(metric, "_KiB")) {
+        std::snprintf(text, sizeof text, "%.1f MiB", value / 1024.0);
     } else if (value >= 1e6) {
         std::snprintf(text, sizeof text, "%.2f ms", value / 1e6);
     } else if (value >= 1e3) {
@@ -79,35 +96,30 @@ std::string Format(double value, const std::string& counter) {
     return text;
 }
 
-void PrintComparisons(const MedianReporter& reporter) {
-    std::printf("\n%-44s %12s %12s %8s  %s\n", "Comparison (median real time)", "Quillon", "plain",
-                "ratio", "goal");
+void PrintComparisons(const FastestReporter& reporter) {
+    std::printf("\n%-46s %11s %11s %7s  %s\n", "Comparison (fastest run, CPU time unless said)",
+                "Quillon", "plain", "ratio", "goal");
     for (const Comparison& c : Comparisons()) {
         const Result* subject = reporter.Find(c.subject);
         const Result* baseline = reporter.Find(c.baseline);
         const Result* allowance = c.allowance.empty() ? nullptr : reporter.Find(c.allowance);
         if (!subject || !baseline || (!c.allowance.empty() && !allowance)) continue;  // filtered out
 
-        auto value = [&](const Result& r) {
-            if (c.counter.empty()) return r.nanoseconds;
-            auto it = r.counters.find(c.counter);
-            return it == r.counters.end() ? NAN : it->second;
-        };
-        const double s = value(*subject);
-        const double b = value(*baseline);
+        const double s = Value(*subject, c.metric);
+        const double b = Value(*baseline, c.metric);
         double limit = c.limit * b;
         char goal[96];
         if (allowance) {
-            double extra = value(*allowance) - b;
+            double extra = Value(*allowance, c.metric) - b;
             if (extra < 0) extra = 0;
             limit += extra;
-            std::snprintf(goal, sizeof goal, "<= %.1fx + %s rename = %s", c.limit,
-                          Format(extra, c.counter).c_str(), Format(limit, c.counter).c_str());
+            std::snprintf(goal, sizeof goal, "<= %.1fx + %s safe-save cost = %s", c.limit,
+                          Format(extra, c.metric).c_str(), Format(limit, c.metric).c_str());
         } else {
             std::snprintf(goal, sizeof goal, "<= %.1fx", c.limit);
         }
-        std::printf("%-44s %12s %12s %7.2fx  %s  %s\n", c.title.c_str(), Format(s, c.counter).c_str(),
-                    Format(b, c.counter).c_str(), s / b, goal, s <= limit ? "met" : "MISSED");
+        std::printf("%-46s %11s %11s %6.2fx  %s  %s\n", c.title.c_str(), Format(s, c.metric).c_str(),
+                    Format(b, c.metric).c_str(), s / b, goal, s <= limit ? "met" : "MISSED");
     }
 }
 
@@ -118,6 +130,12 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 }
 
 }  // namespace
+
+benchmark::internal::Benchmark* Fastest(benchmark::internal::Benchmark* benchmark) {
+    return benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+    });
+}
 
 int AddComparison(Comparison comparison) {
     Registry().push_back(std::move(comparison));
@@ -130,8 +148,8 @@ const std::vector<Comparison>& Comparisons() { return Registry(); }
 
 int main(int argc, char** argv) {
     using namespace quillon::bench;
-    // Five repetitions by default: the medians keep one disturbed run on a busy machine
-    // from deciding a ratio. Any of these can be given on the command line instead.
+    // Five repetitions by default, of which the fastest counts: a run disturbed by other
+    // work on a busy machine does not decide a ratio. Both can be given on the command line.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string minTime = "--benchmark_min_time=0.2";
@@ -142,7 +160,7 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    MedianReporter reporter;
+    FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintComparisons(reporter);
     benchmark::Shutdown();

@@ -77,7 +77,8 @@ public:
         if (fs::exists(file)) return file;
         std::string bytes = Header();
         if (size) {
-            const std::string values = HeaderLine([](int k) { return Printf("-0.%06d", k * 8377 % 1000000); });
+            const std::string values =
+                HeaderLine([](int k) { return Printf("-0.%06d", k * 8377 % 1000000); });
             while (bytes.size() < 2 * kBlockBytes) bytes += values;
         }
         std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -96,9 +97,11 @@ BenchFolder& Folder() {
 
 struct FileSize {
     const char* name;
+    const char* title;
     std::uintmax_t bytes;
 };
-constexpr FileSize kSizes[] = {{"4_lines", 0}, {"100_MB", 100'000'000}, {"1_GB", 1'000'000'000}};
+constexpr FileSize kSizes[] = {
+    {"4_lines", "4 lines", 0}, {"100_MB", "100 MB", 100'000'000}, {"1_GB", "1 GB", 1'000'000'000}};
 
 // ---- Reading the header of a data file -------------------------------------------------
 
@@ -131,21 +134,21 @@ void PlainHeader(benchmark::State& state, const FileSize& size) {
 }
 
 const int kHeaderBenchmarks = [] {
+    const std::string quillon = "ReadDataHeader/", plain = "PlainHeaderRead/";
     for (const FileSize& size : kSizes) {
-        benchmark::RegisterBenchmark((std::string("ReadDataHeader/") + size.name).c_str(), QuillonHeader, size);
-        benchmark::RegisterBenchmark((std::string("PlainHeaderRead/") + size.name).c_str(), PlainHeader, size);
-        AddComparison({std::string("Data-file header, ") + size.name, std::string("ReadDataHeader/") + size.name,
-                       std::string("PlainHeaderRead/") + size.name, 1.5});
+        Fastest(benchmark::RegisterBenchmark((quillon + size.name).c_str(), QuillonHeader, size));
+        Fastest(benchmark::RegisterBenchmark((plain + size.name).c_str(), PlainHeader, size));
+        AddComparison({std::string("Data-file header, ") + size.title, quillon + size.name,
+                       plain + size.name, 1.5});
     }
     for (const FileSize& size : {kSizes[1], kSizes[2]}) {
-        AddComparison({std::string("Header ") + size.name + " vs 4 lines (Quillon)",
-                       std::string("ReadDataHeader/") + size.name, "ReadDataHeader/4_lines", 1.2});
-        AddComparison({std::string("Header ") + size.name + " vs 4 lines (plain)",
-                       std::string("PlainHeaderRead/") + size.name, "PlainHeaderRead/4_lines", 1.2});
+        AddComparison({std::string("Header, ") + size.title + " against 4 lines (Quillon)",
+                       quillon + size.name, quillon + kSizes[0].name, 1.2});
+        AddComparison({std::string("Header, ") + size.title + " against 4 lines (plain)",
+                       plain + size.name, plain + kSizes[0].name, 1.2});
     }
     return 0;
 }();
-
 
 // ---- Splitting a line ------------------------------------------------------------------
 
@@ -182,10 +185,13 @@ void PlainSplit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(line.size()));
 }
 
-BENCHMARK(QuillonSplit)->Name("SplitFields/120_fields");
-BENCHMARK(PlainSplit)->Name("MemchrLoop/120_fields");
-const int kSplitComparison =
-    AddComparison({"SplitFields, one 120-field line", "SplitFields/120_fields", "MemchrLoop/120_fields", 2.0});
+const int kSplitBenchmarks = [] {
+    Fastest(benchmark::RegisterBenchmark("SplitFields/120_fields", QuillonSplit));
+    Fastest(benchmark::RegisterBenchmark("MemchrLoop/120_fields", PlainSplit));
+    AddComparison(
+        {"SplitFields, one 120-field line", "SplitFields/120_fields", "MemchrLoop/120_fields", 2.0});
+    return 0;
+}();
 
 // ---- Saving and loading a table of 120 rows --------------------------------------------
 
@@ -218,12 +224,13 @@ void QuillonSave(benchmark::State& state) {
     for (auto _ : state) Table().Save(file, kMemo);
 }
 
-// One open, one write call, one close, over the same file each time.
+// One open, one write call, one close, over the same bytes of the same file each time:
+// nothing to cut or to allocate anew, the least any save can cost.
 void PlainWrite(benchmark::State& state) {
     const std::string& bytes = SavedBytes();
     const std::string file = (Folder().path() / "plain.txt").string();
     for (auto _ : state) {
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
         close(fd);
     }
@@ -258,7 +265,8 @@ void QuillonLoad(benchmark::State& state) {
 // One open, one read call, one close.
 void PlainRead(benchmark::State& state) {
     const std::string file = (Folder().path() / "plain-load.txt").string();
-    std::ofstream(file, std::ios::binary).write(SavedBytes().data(), static_cast<std::streamsize>(SavedBytes().size()));
+    const std::string& bytes = SavedBytes();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::vector<char> buffer(kBlockBytes);
     for (auto _ : state) {
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -267,12 +275,12 @@ void PlainRead(benchmark::State& state) {
     }
 }
 
-BENCHMARK(QuillonSave)->Name("ChannelTable_Save/120_rows");
-BENCHMARK(PlainWrite)->Name("PlainWrite/120_rows");
-BENCHMARK(PlainSafeWrite)->Name("PlainSafeWrite/120_rows");
-BENCHMARK(QuillonLoad)->Name("ChannelTable_Load/120_rows");
-BENCHMARK(PlainRead)->Name("PlainRead/120_rows");
-const int kTableComparisons = [] {
+const int kTableBenchmarks = [] {
+    Fastest(benchmark::RegisterBenchmark("ChannelTable_Save/120_rows", QuillonSave));
+    Fastest(benchmark::RegisterBenchmark("PlainWrite/120_rows", PlainWrite));
+    Fastest(benchmark::RegisterBenchmark("PlainSafeWrite/120_rows", PlainSafeWrite));
+    Fastest(benchmark::RegisterBenchmark("ChannelTable_Load/120_rows", QuillonLoad));
+    Fastest(benchmark::RegisterBenchmark("PlainRead/120_rows", PlainRead));
     AddComparison({"Save a table of 120 rows", "ChannelTable_Save/120_rows", "PlainWrite/120_rows", 2.0,
                    "PlainSafeWrite/120_rows"});
     AddComparison({"Load a table of 120 rows", "ChannelTable_Load/120_rows", "PlainRead/120_rows", 2.0});

@@ -1,0 +1,76 @@
+// Start-up, each side as processes of its own: Quillon's start-up probe against a bare Qt
+// main window with a 50-row grid. Each iteration starts the probe and waits for it; the
+// time is the process's wall time, and the counters its CPU time (user and system, the
+// figure a busy machine disturbs least) and its peak resident memory, as /usr/bin/time -v
+// reports them.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "Comparisons.h"
+
+extern char** environ;
+
+namespace quillon::bench {
+namespace {
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+void Startup(benchmark::State& state, const char* program) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    posix_spawn_file_actions_t quiet;  // Qt's notes about the offscreen platform are not ours
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+
+    double cpu = 0, peakKiB = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid;
+        if (posix_spawn(&pid, program, &quiet, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start the probe");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(wall.count());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError((std::string("the probe failed; run it by hand: ") + program).c_str());
+            break;
+        }
+        cpu += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+        peakKiB += static_cast<double>(usage.ru_maxrss);
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["peak_KiB"] = benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
+}
+
+const int kStartupBenchmarks = [] {
+    const char* const quillon = "Startup/Quillon";
+    const char* const plain = "Startup/plain";
+    for (auto [name, program] :
+         {std::pair{quillon, QUILLON_STARTUP_PROBE}, std::pair{plain, QUILLON_STARTUP_PLAIN_PROBE}})
+        Fastest(benchmark::RegisterBenchmark(name, Startup, program))
+            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    AddComparison({"Start-up, CPU time of the process", quillon, plain, 1.3, "", "cpu_ms"});
+    AddComparison({"Start-up, wall time of the process", quillon, plain, 1.3, "", "real"});
+    AddComparison({"Start-up, peak memory (max RSS)", quillon, plain, 1.3, "", "peak_KiB"});
+    return 0;
+}();
+
+}  // namespace
+}  // namespace quillon::bench
