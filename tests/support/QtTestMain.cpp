@@ -6,6 +6,9 @@
 #include "VclStyle.h"
 
 int main(int argc, char* argv[]) {
+    // No display is needed: CTest sets the offscreen platform, and the build's listing of
+    // the tests runs without that setting.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillon 2.0"));
