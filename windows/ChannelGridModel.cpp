@@ -31,7 +31,16 @@ QVariant ChannelGridModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 QString ChannelGridModel::Decoded(int column, int tableRow) const {
-    return DecodeShiftJis(table_.Cell(column, tableRow));
+    QString text = DecodeShiftJis(table_.Cell(column, tableRow));
+    // The columns are narrow and cannot be widened, so the view elides a long text anyway;
+    // but it lays out the whole of it on every paint, which for a field of a megabyte
+    // takes seconds. Only the start can ever be seen, so only the start is shown.
+    if (text.size() > kMostShownCharacters) {
+        qsizetype shown = kMostShownCharacters;
+        if (text.at(shown - 1).isHighSurrogate()) --shown;
+        text.truncate(shown);
+    }
+    return text;
 }
 
 void ChannelGridModel::Reload() {

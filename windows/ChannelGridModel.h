@@ -16,6 +16,10 @@ class ChannelGridModel : public QAbstractTableModel {
 public:
     ChannelGridModel(const ChannelTable& table, QObject* parent);
 
+    // A cell shows at most this many characters of its text, its start: far more than a
+    // column can show before the view elides the rest. The table keeps every byte.
+    static constexpr int kMostShownCharacters = 256;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
