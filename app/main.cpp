@@ -14,6 +14,8 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillon 2.0"));
+    // Lets desktops match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
     try {
         quillon::InstallFontSubstitutes();
         QApplication::setWindowIcon(quillon::ProgramIcon());
