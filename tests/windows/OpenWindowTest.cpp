@@ -59,7 +59,9 @@ TEST_F(OpenWindow, StartsEmptyWithTheDesignsControls) {
         auto* w = Find<QWidget>(c.name);
         EXPECT_EQ(w->geometry(), c.geometry) << c.name;
         EXPECT_EQ(w->toolTip(), c.hint) << c.name;
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text(), c.text) << c.name;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(b->text(), c.text) << c.name;
+        }
     }
     struct Label {
         const char* name;
@@ -183,6 +185,14 @@ TEST_F(OpenWindow, DoubleClicksToggleTheCurrentRow) {
     DoubleClickBelowRows();
     EXPECT_EQ(Cell(3, 3), kConvert);
     EXPECT_EQ(LabelText("Label12"), "2");
+
+    // A double-click whose first click went elsewhere (to activate the window) still acts
+    // on the row under the pointer.
+    QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, {},
+                       Grid()->visualRect(Grid()->model()->index(0, 1)).center());
+    EXPECT_EQ(CurrentRow(), 1);
+    EXPECT_EQ(Cell(3, 1), kConvert);
+    EXPECT_EQ(LabelText("Label12"), "3");
 }
 
 TEST_F(OpenWindow, LoadKeepsTheMemoColumnAndReplacesTheMemoBox) {
@@ -353,10 +363,11 @@ TEST_F(OpenWindow, MenuItemsDoWhatTheirButtonsDo) {
 TEST_F(OpenWindow, EveryTextIsInTheFontItIsShownIn) {
     auto check = [](const QString& text, const QFont& font, const QString& where) {
         const QFontMetrics metrics(font);
-        for (QChar c : text)
-            if (!c.isSpace() || c.unicode() == 0x3000)
-                EXPECT_TRUE(metrics.inFont(c)) << where.toStdString() << ": U+" << std::hex << c.unicode() << " in "
-                                               << QFontInfo(font).family().toStdString();
+        for (QChar c : text) {
+            if (c.isSpace() && c.unicode() != 0x3000) continue;
+            EXPECT_TRUE(metrics.inFont(c)) << where.toStdString() << ": U+" << std::hex << c.unicode() << " in "
+                                           << QFontInfo(font).family().toStdString();
+        }
     };
     EXPECT_TRUE(QFontInfo(window->font()).family().contains("IPA")) << QFontInfo(window->font()).family().toStdString();
     for (QWidget* w : window->findChildren<QWidget*>()) {
