@@ -154,7 +154,6 @@ void TOpen::CreateControls() {
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setWordWrap(false);
-    StringGrid1->setShowGrid(true);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->verticalHeader()->hide();
@@ -192,12 +191,8 @@ void TOpen::CreateControls() {
     Button1 = Place(new QPushButton(QStringLiteral("終　了"), client), "Button1", 280, 624, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TOpen::Button1Click);
 
-    // Labels and the check box are not tab stops; the rest go in the design's order.
-    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label10, Label3, Label5, Label4, Label6, Label11,
-                                                      Label12, Label7, Label2, Label8, Label9})
-        w->setFocusPolicy(Qt::NoFocus);
+    // Tab order of the design; labels take no focus.
     QWidget* order[] = {BtnNew, BtnEdit, StringGrid1, Button1, BtnSave, Edit1, CBStrain};
-    for (QWidget* w : order) w->setFocusPolicy(Qt::StrongFocus);
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
