@@ -363,6 +363,8 @@ TEST(SaveFault, AFolderThatCannotBeWritten) {
                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return std::string("skip: cannot give up root");
+        if (access((dir / "folder").c_str(), R_OK | X_OK) != 0)
+            return "skip: an unprivileged user cannot reach " + dir.path().string();
         problems += FailsLeavingAllAsItWas(dir / "folder", [&] { SaveTextFile(dir / "folder" / "out.txt", "new\n"); },
                                            FileError::Kind::CannotWrite, Errno(EACCES));
         problems += FailsLeavingAllAsItWas(dir / "folder", [&] { SaveTextFile(dir / "folder" / "other.txt", "new\n"); },
