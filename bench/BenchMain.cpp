@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -38,25 +39,34 @@ double Nanoseconds(double value, benchmark::TimeUnit unit) {
 }
 
 // The console table, cut down to one line per benchmark: the fastest repetition when it
-// ran several times, the run itself otherwise. Keeps those figures for the comparisons.
+// ran several times, the run itself otherwise, printed at the end in the order the
+// benchmarks were registered (they run interleaved). Keeps those figures for the
+// comparisons.
 class FastestReporter : public benchmark::ConsoleReporter {
 public:
     FastestReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> shown;
         for (const Run& run : runs) {
             const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (!fastest && !single) continue;
-            shown.push_back(run);
+            shown_.push_back(run);
             if (run.error_occurred) continue;
             Result& result = results_[run.run_name.function_name];
             result.cpu = Nanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
             result.real = Nanoseconds(run.GetAdjustedRealTime(), run.time_unit);
             for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
         }
-        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+
+    void Finalize() override {
+        std::stable_sort(shown_.begin(), shown_.end(), [](const Run& a, const Run& b) {
+            return std::tie(a.family_index, a.per_family_instance_index) <
+                   std::tie(b.family_index, b.per_family_instance_index);
+        });
+        if (!shown_.empty()) ConsoleReporter::ReportRuns(shown_);
+        ConsoleReporter::Finalize();
     }
 
     const Result* Find(const std::string& name) const {
@@ -65,6 +75,7 @@ public:
     }
 
 private:
+    std::vector<Run> shown_;
     std::map<std::string, Result> results_;
 };
 
@@ -148,13 +159,16 @@ const std::vector<Comparison>& Comparisons() { return Registry(); }
 
 int main(int argc, char** argv) {
     using namespace quillon::bench;
-    // Five repetitions by default, of which the fastest counts: a run disturbed by other
-    // work on a busy machine does not decide a ratio. Both can be given on the command line.
+    // Ten repetitions by default, in random order among all benchmarks, of which the
+    // fastest counts: a spell of other work on a busy machine then neither decides a
+    // ratio nor falls on one side of a pair only. All can be given on the command line.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string minTime = "--benchmark_min_time=0.2";
+    std::string repetitions = "--benchmark_repetitions=10";
+    std::string minTime = "--benchmark_min_time=0.1";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
     if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions.data());
     if (!HasFlag(argc, argv, "--benchmark_min_time")) args.push_back(minTime.data());
+    if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
 
