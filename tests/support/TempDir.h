@@ -19,10 +19,19 @@ public:
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(path_, ignored);
+        // A test may have locked a folder against writing; open every folder up again
+        // (each before it is entered) so that everything can be removed.
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        auto unlock = [&ec](const fs::path& folder) {
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+        };
+        unlock(path_);
+        for (fs::recursive_directory_iterator it(path_, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec)) unlock(it->path());
+        }
+        fs::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
