@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "KnownPalette.h"
 #include "Palette.h"
 
 namespace quillon {
 namespace {
 
-// Button colours no theme uses together, and a picture of four coloured quarters.
-const QColor kFace(0xD0, 0xC8, 0xB0), kDark(0x60, 0x50, 0x40), kLight(0xF8, 0xF0, 0xE8);
-const QColor kText(0x10, 0x20, 0x90);
+using namespace quillon::testing;
+
+// A picture of four coloured quarters.
 const QColor kTopLeft(0xE0, 0x30, 0x30), kTopRight(0x30, 0xE0, 0x30);
 const QColor kBottomLeft(0x30, 0x30, 0xE0), kBottomRight(0xE0, 0xE0, 0x30);
 
@@ -36,26 +37,7 @@ QPixmap Plain(const QColor& color) {
     return pixmap;
 }
 
-QImage Render(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-class PictureButtonTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = QApplication::palette();
-        QPalette palette = saved_;
-        palette.setColor(QPalette::Button, kFace);
-        palette.setColor(QPalette::Dark, kDark);
-        palette.setColor(QPalette::Light, kLight);
-        palette.setColor(QPalette::WindowText, kText);
-        QApplication::setPalette(palette);
-    }
-    void TearDown() override { QApplication::setPalette(saved_); }
-
-private:
-    QPalette saved_;
-};
+class PictureButtonTest : public KnownPalette {};
 
 // A form on screen holding one button, with the clicks, presses and paints it raises
 // counted, and the mouse driven through the window as the desktop drives it.

@@ -11,35 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "KnownPalette.h"
+
 namespace quillon {
 namespace {
 
-// Colours no theme uses together, so every pixel says which role painted it.
-const QColor kFace(0xD0, 0xC8, 0xB0), kDark(0x60, 0x50, 0x40), kLight(0xF8, 0xF0, 0xE8);
-const QColor kText(0x10, 0x20, 0x90), kWindow(0x30, 0x90, 0x30), kOwn(0x33, 0x66, 0xCC);
+using namespace quillon::testing;
 
-// Puts known button colours into the application palette for one test.
-class PanelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = QApplication::palette();
-        QPalette palette = saved_;
-        palette.setColor(QPalette::Button, kFace);
-        palette.setColor(QPalette::Dark, kDark);
-        palette.setColor(QPalette::Light, kLight);
-        palette.setColor(QPalette::WindowText, kText);
-        palette.setColor(QPalette::Window, kWindow);
-        QApplication::setPalette(palette);
-    }
-    void TearDown() override { QApplication::setPalette(saved_); }
+const QColor kOwn(0x33, 0x66, 0xCC);
 
-private:
-    QPalette saved_;
-};
-
-QImage Render(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+class PanelTest : public KnownPalette {};
 
 // The pixels of a row or column as letters: L light, D dark, F face, C kOwn, . anything else.
 std::string Letters(const QImage& image, QPoint from, QPoint step, int count) {
