@@ -183,15 +183,29 @@ std::FILE* CreateTemporary(const fs::path& target, fs::path& temp, std::error_co
 }
 
 // Rewrites an existing file in place, for a folder this user may not add files to. The
-// file is opened without cutting it, written over, and only then cut to the new length.
+// file is opened without cutting it, its old bytes are kept, it is written over, and only
+// then cut to the new length. A write that stops midway puts the old bytes back.
 void RewriteInPlace(const fs::path& shown, const fs::path& target, const std::string& bytes,
                     std::error_code createError) {
     errno = 0;
     std::FILE* file = OpenFile(target, "r+b");
     if (!file) WriteFailed(shown, createError);
-    std::error_code ec = WriteAll(file, bytes);
-    const std::error_code closeError = Close(file);
-    if (!ec) ec = closeError;
+    std::string old;
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) old.append(block, n);
+    std::error_code ec;
+    if (std::ferror(file)) ec = LastError();
+    std::rewind(file);
+    if (!ec) ec = WriteAll(file, bytes);
+    if (ec) {
+        std::rewind(file);
+        WriteAll(file, old);
+        Close(file);
+        std::error_code ignored;
+        fs::resize_file(target, old.size(), ignored);
+        WriteFailed(shown, ec);
+    }
+    ec = Close(file);
     if (!ec) fs::resize_file(target, bytes.size(), ec);
     if (ec) WriteFailed(shown, ec);
 }

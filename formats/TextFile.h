@@ -57,8 +57,8 @@ private:
 // close are checked, and the temporary file is renamed over the target. A symbolic link
 // is followed to the file it names, the old file's permission bits are kept, and a target
 // that is not a regular file is refused. Where the user may not add a file to the folder
-// but may write the file itself, it is rewritten in place, still checked (only there can a
-// write that stops midway leave the file part written). On failure FileError (CannotWrite
+// but may write the file itself, it is rewritten in place, still checked, and a write that
+// stops midway puts the old bytes back. On failure FileError (CannotWrite
 // or NotRegularFile) is thrown, the old file is as it was and no temporary file is left
 // behind.
 void SaveTextFile(const std::filesystem::path& path, const std::string& text);

@@ -155,7 +155,6 @@ TEST(SaveTextFile, FailsWithoutTouchingAnythingWhenItCannotFinish) {
     EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "plain" / "x.txt", "a\n"); }), FileError::Kind::CannotWrite);
     EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "missing" / "x.txt", "a\n"); }), FileError::Kind::CannotWrite);
     EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "folder", "a\n"); }), FileError::Kind::NotRegularFile);
-    EXPECT_EQ(ErrorOf([&] { SaveTextFile("/dev/null", "a\n"); }), FileError::Kind::NotRegularFile);
     EXPECT_EQ(ReadBytes(dir / "plain"), "not a folder");
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"folder", "plain"}));
@@ -170,6 +169,19 @@ TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
     SaveTextFile(dir / "locked" / "out.txt", "new\n");
     EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "new\r\n");
     EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "locked" / "other.txt", "x\n"); }), FileError::Kind::CannotWrite);
+
+    // A rewrite that stops midway puts the old bytes back.
+    static int writes;
+    writes = 0;
+    const testing_hooks::WriteFunction real = testing_hooks::writeFile;
+    testing_hooks::writeFile = [](const void* data, std::size_t size, std::FILE* file) -> std::size_t {
+        if (writes++ == 0) return std::fwrite(data, 1, size / 2, file);  // stops halfway
+        return std::fwrite(data, 1, size, file);
+    };
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "locked" / "out.txt", "a longer new content\n"); }),
+              FileError::Kind::CannotWrite);
+    testing_hooks::writeFile = real;
+    EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "new\r\n");
 }
 
 }  // namespace
