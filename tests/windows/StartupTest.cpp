@@ -12,34 +12,27 @@
 
 #include "Palette.h"
 #include "TMyStr.h"
-#include "UAbout.h"
-#include "UHowto.h"
-#include "UOpen.h"
+#include "StartUp.h"
 
 namespace quillon {
 namespace {
 
-class Windows : public ::testing::Test {
+// The windows exactly as start-up creates and wires them.
+class Windows : public ::testing::Test, protected ApplicationWindows {
 protected:
-    Windows() {
-        open.SetHelpWindows(&about, &howTo);
-        open.show();
-    }
-    TOpen open;
-    TAbout about;
-    THowTo howTo;
+    Windows() { Open.show(); }
 };
 
 TEST_F(Windows, HelpMenuShowsOneOfEachWindow) {
-    EXPECT_FALSE(about.isVisible());
-    EXPECT_FALSE(howTo.isVisible());
-    auto* n6 = open.findChild<QAction*>(QStringLiteral("N6"));
-    auto* n8 = open.findChild<QAction*>(QStringLiteral("N8"));
+    EXPECT_FALSE(About.isVisible());
+    EXPECT_FALSE(HowTo.isVisible());
+    auto* n6 = Open.findChild<QAction*>(QStringLiteral("N6"));
+    auto* n8 = Open.findChild<QAction*>(QStringLiteral("N8"));
     n6->trigger();
     n6->trigger();
-    EXPECT_TRUE(about.isVisible());
+    EXPECT_TRUE(About.isVisible());
     n8->trigger();
-    EXPECT_TRUE(howTo.isVisible());
+    EXPECT_TRUE(HowTo.isVisible());
     int abouts = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) abouts += w->isVisible() && qobject_cast<TAbout*>(w) ? 1 : 0;
     EXPECT_EQ(abouts, 1);
@@ -47,16 +40,16 @@ TEST_F(Windows, HelpMenuShowsOneOfEachWindow) {
 
 TEST_F(Windows, ClosingTheMainWindowEndsTheApplicationWithHelpWindowsOpen) {
     const std::function<void()> closers[] = {
-        [&] { QTest::mouseClick(open.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton); },
-        [&] { open.findChild<QAction*>(QStringLiteral("N7"))->trigger(); },
-        [&] { open.close(); },  // the frame's close box
+        [&] { QTest::mouseClick(Open.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton); },
+        [&] { Open.findChild<QAction*>(QStringLiteral("N7"))->trigger(); },
+        [&] { Open.close(); },  // the frame's close box
     };
     for (const auto& closeMain : closers) {
-        open.show();
+        Open.show();
         bool timedOut = false;
         QTimer::singleShot(0, [&] {
-            open.N6Click();
-            open.N8Click();
+            Open.N6Click();
+            Open.N8Click();
             closeMain();
         });
         QTimer watchdog;
@@ -68,7 +61,7 @@ TEST_F(Windows, ClosingTheMainWindowEndsTheApplicationWithHelpWindowsOpen) {
         watchdog.start(5000);
         QApplication::exec();
         EXPECT_FALSE(timedOut);
-        EXPECT_FALSE(open.isVisible());
+        EXPECT_FALSE(Open.isVisible());
     }
 }
 

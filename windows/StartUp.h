@@ -1,0 +1,25 @@
+// Start-up, shared by the program and its start-up benchmark: the application's settings
+// and its three windows.
+#pragma once
+
+#include "UAbout.h"
+#include "UHowto.h"
+#include "UOpen.h"
+
+namespace quillon {
+
+// The application's title, its desktop entry name, the design's fonts and the window
+// icon. Call once, right after the application object is made.
+void SetUpApplication();
+
+// The windows, created in this order and living until the application ends: the main
+// window, then the About and How-to windows, hidden, as top-level windows of their own.
+struct ApplicationWindows {
+    ApplicationWindows() { Open.SetHelpWindows(&About, &HowTo); }
+
+    TOpen Open;
+    TAbout About;
+    THowTo HowTo;
+};
+
+}  // namespace quillon
