@@ -39,15 +39,6 @@ Expected Model(std::string_view bytes) {
     return out;
 }
 
-using Snapshot = std::vector<std::string>;
-
-Snapshot Take(const ChannelTable& table, int rows) {
-    Snapshot cells{std::to_string(table.RowCount()), std::to_string(table.ChannelCount())};
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < ChannelTable::kColumns; ++column) cells.push_back(table.Cell(column, row));
-    return cells;
-}
-
 const std::filesystem::path& EarlierFile() {
     static const std::filesystem::path path =
         WriteFile("earlier.csv", "title\r\nP1,P2,P3,P4\r\nm1,m2,m3,m4\r\nmm,\x83\xCA,kN,V\r\n");

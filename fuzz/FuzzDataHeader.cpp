@@ -44,15 +44,6 @@ Expected Model(std::string_view bytes) {
     return out;
 }
 
-using Snapshot = std::vector<std::string>;
-
-Snapshot Take(const ChannelTable& table) {
-    Snapshot cells{std::to_string(table.RowCount()), std::to_string(table.ChannelCount())};
-    for (int row = 0; row < 130; ++row)
-        for (int column = 0; column < ChannelTable::kColumns; ++column) cells.push_back(table.Cell(column, row));
-    return cells;
-}
-
 // A table as the user has it before picking the fuzzed file: built from a small data file.
 const std::filesystem::path& EarlierFile() {
     static const std::filesystem::path path =
@@ -82,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChannelTable table;
     table.WriteHeaderRow();
     table.NewFromDataFile(EarlierFile(), true);
-    const Snapshot before = Take(table);
+    const Snapshot before = Take(table, 130);
     const bool strain = size / 2 % 2 == 1;
     try {
         const ChannelTable::NewResult result = table.NewFromDataFile(path, strain);
@@ -104,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(result.converted == converted && table.ConvertedCount() == converted);
     } catch (const FileError& e) {
         FUZZ_REQUIRE(expected.error && e.kind() == *expected.error);
-        FUZZ_REQUIRE(Take(table) == before);
+        FUZZ_REQUIRE(Take(table, 130) == before);
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ChannelTable.h"
 #include "TextFile.h"
 
 namespace quillon::fuzz {
@@ -114,6 +115,16 @@ inline std::vector<std::string> ModelFields(std::string_view line) {
         if (comma == line.npos) return fields;
         start = comma + 1;
     }
+}
+
+// The row count, N and every cell of the first `rows` rows of a table, to compare a table
+// before and after an operation.
+using Snapshot = std::vector<std::string>;
+inline Snapshot Take(const ChannelTable& table, int rows) {
+    Snapshot cells{std::to_string(table.RowCount()), std::to_string(table.ChannelCount())};
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < ChannelTable::kColumns; ++column) cells.push_back(table.Cell(column, row));
+    return cells;
 }
 
 }  // namespace quillon::fuzz
