@@ -5,7 +5,8 @@
 #include "ChannelMarks.h"
 #include "FileError.h"
 #include "MyStr.h"
-#include "TextFile.h"
+#include "SafeSave.h"
+#include "TextReader.h"
 
 namespace quillon {
 

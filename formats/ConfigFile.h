@@ -32,7 +32,7 @@ struct ConfigFile {
     std::vector<ConfigEntry> entries;
 };
 
-// Writes the file safely (see SaveTextFile). Throws FileError when it cannot.
+// Writes the file safely (see SaveTextFile in SafeSave.h). Throws FileError when it cannot.
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);
 

@@ -2,7 +2,7 @@
 
 #include "FileError.h"
 #include "MyStr.h"
-#include "TextFile.h"
+#include "TextReader.h"
 
 namespace quillon {
 

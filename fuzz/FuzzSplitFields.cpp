@@ -9,7 +9,7 @@
 #include "FileError.h"
 #include "FuzzSupport.h"
 #include "MyStr.h"
-#include "TextFile.h"
+#include "TextReader.h"
 
 using namespace quillon;
 using namespace quillon::fuzz;

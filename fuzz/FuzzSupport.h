@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ChannelTable.h"
-#include "TextFile.h"
+#include "TextReader.h"
 
 namespace quillon::fuzz {
 

@@ -7,7 +7,7 @@
 #include "DataFile.h"
 #include "FileError.h"
 #include "MessageBoxes.h"
-#include "TextFile.h"
+#include "TextReader.h"
 
 namespace quillon {
 namespace {

@@ -5,7 +5,8 @@
 // The tests run as root in CI, where permission bits stop nothing, so the failures used are
 // ones that hold for root too; cases that need a mount of our own run in a child process
 // with private mounts and are skipped, saying why, where the machine allows none.
-#include "TextFile.h"
+#include "SafeSave.h"
+#include "SafeSaveHooks.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -15,7 +15,7 @@
 
 #include "ChannelGridModel.h"
 #include "OpenWindowFixture.h"
-#include "TextFile.h"
+#include "TextReader.h"
 
 namespace quillon {
 namespace {

@@ -1,5 +1,5 @@
-// Text-mode file I/O, the same on every OS: reading drops every CR byte and ends the file
-// at a byte 1A (Ctrl-Z); writing turns each "\n" into CR LF and replaces the file safely.
+// Text-mode reading, the same on every OS: every CR byte is dropped and a byte 1A (Ctrl-Z)
+// ends the file.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <vector>
 
 namespace quillon {
 
@@ -51,29 +49,5 @@ private:
     std::string text_;   // the line being read
     bool ended_ = false;  // end of the file or a 1A byte seen
 };
-
-// Writes `text` to `path` with every "\n" turned into CR LF, replacing the file safely:
-// the bytes go to a temporary file beside the target, every write, the flush and the
-// close are checked, and the temporary file is renamed over the target. A symbolic link
-// is followed to the file it names, the old file's permission bits are kept, and a target
-// that is not a regular file is refused. Where the user may not add a file to the folder
-// but may write the file itself, it is rewritten in place, still checked, and a write that
-// stops midway puts the old bytes back. On failure FileError (CannotWrite
-// or NotRegularFile) is thrown, the old file is as it was and no temporary file is left
-// behind.
-void SaveTextFile(const std::filesystem::path& path, const std::string& text);
-
-// Test seam: the write and the rename of a save, whose failures a test cannot bring about
-// for real on every machine. A test points one at a function that fails, and puts the
-// default back afterwards; the program itself never changes them.
-namespace testing_hooks {
-// Writes `size` bytes to `file` as std::fwrite does and returns how many it wrote.
-using WriteFunction = std::size_t (*)(const void* data, std::size_t size, std::FILE* file);
-// Renames `from` to `to` as std::filesystem::rename does, reporting through `ec`.
-using RenameFunction = void (*)(const std::filesystem::path& from, const std::filesystem::path& to,
-                                std::error_code& ec);
-extern WriteFunction writeFile;    // std::fwrite unless a test replaced it
-extern RenameFunction renameFile;  // std::filesystem::rename unless a test replaced it
-}  // namespace testing_hooks
 
 }  // namespace quillon
