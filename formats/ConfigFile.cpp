@@ -47,23 +47,38 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
     SaveTextFile(path, text);
 }
 
-ConfigFile ReadConfigFile(const std::filesystem::path& path) {
-    TextReader reader(path);
+namespace {
+
+ConfigFile Read(TextReader& reader) {
     std::string line;
     if (!reader.SkipLine() || !reader.ReadLine(line))
-        throw FileError(FileError::Kind::NotEnoughLines, path.string());
+        throw FileError(FileError::Kind::NotEnoughLines, reader.Path());
 
     ConfigFile file;
     std::vector<std::string> fields(kFieldRoom);
     if (SplitFields(line, fields) > 0) file.memo = fields[0];
 
     while (reader.ReadLine(line)) {
+        if (file.entries.size() == kMaxConfigChannels)
+            throw FileError(FileError::Kind::TooManyChannels, reader.Path());
         for (std::string& field : fields) field.clear();
         SplitFields(line, fields);
         file.entries.push_back({!fields[0].empty() && fields[0][0] == 'T', std::move(fields[2]),
                                 std::move(fields[3])});
     }
     return file;
+}
+
+}  // namespace
+
+ConfigFile ReadConfigFile(const std::filesystem::path& path) {
+    TextReader reader(path);
+    return Read(reader);
+}
+
+ConfigFile ParseConfigFile(std::string_view bytes) {
+    TextReader reader(bytes, 0);
+    return Read(reader);
 }
 
 }  // namespace quillon

@@ -11,6 +11,12 @@
 
 namespace quillon {
 
+// The most channel lines a configuration file may have. A data file has at most 120
+// channels and every table is made from one, so no real configuration file comes near;
+// a file with more (ten megabytes of empty lines would be ten million rows) is refused
+// before anything is built from it.
+constexpr int kMaxConfigChannels = 10000;
+
 // Shift-JIS bytes of the fixed title line.
 extern const char* const kConfigTitle;
 
@@ -36,8 +42,12 @@ struct ConfigFile {
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);
 
-// Reads the file. Throws FileError when it cannot be opened, is not a regular file, has
-// fewer than two lines or a line longer than kMaxLineBytes.
+// Reads a file. Throws FileError when it cannot be opened, is not a regular file or
+// cannot be read, and as ParseConfigFile does.
 ConfigFile ReadConfigFile(const std::filesystem::path& path);
+
+// A configuration file held in memory. Throws FileError when it has fewer than two lines,
+// a line longer than kMaxLineBytes, or more than kMaxConfigChannels channel lines.
+ConfigFile ParseConfigFile(std::string_view bytes);
 
 }  // namespace quillon

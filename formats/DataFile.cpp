@@ -5,13 +5,13 @@
 #include "TextReader.h"
 
 namespace quillon {
+namespace {
 
-DataHeader ReadDataHeader(const std::filesystem::path& path) {
-    TextReader reader(path);
+DataHeader Read(TextReader& reader) {
     std::string lines[3];
     if (!reader.SkipLine() || !reader.ReadLine(lines[0]) || !reader.ReadLine(lines[1]) ||
         !reader.ReadLine(lines[2]))
-        throw FileError(FileError::Kind::NotEnoughLines, path.string());
+        throw FileError(FileError::Kind::NotEnoughLines, reader.Path());
 
     // Each line is split straight into its list, sized for the most channels and then cut
     // to N. A line 3 or 4 with fewer fields than line 2 so gives empty texts for the rest,
@@ -20,7 +20,7 @@ DataHeader ReadDataHeader(const std::filesystem::path& path) {
     header.names.resize(kMaxChannels);
     header.channelCount = SplitFields(lines[0], header.names);
     if (header.channelCount > kMaxChannels)
-        throw FileError(FileError::Kind::TooManyChannels, path.string());
+        throw FileError(FileError::Kind::TooManyChannels, reader.Path());
     const auto n = static_cast<std::size_t>(header.channelCount);
     header.names.resize(n);
     for (auto [line, list] : {std::pair{&lines[1], &header.memos}, std::pair{&lines[2], &header.units}}) {
@@ -29,6 +29,18 @@ DataHeader ReadDataHeader(const std::filesystem::path& path) {
         list->resize(n);
     }
     return header;
+}
+
+}  // namespace
+
+DataHeader ReadDataHeader(const std::filesystem::path& path) {
+    TextReader reader(path);
+    return Read(reader);
+}
+
+DataHeader ParseDataHeader(std::string_view bytes) {
+    TextReader reader(bytes, 0);
+    return Read(reader);
 }
 
 }  // namespace quillon

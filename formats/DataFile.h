@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -19,10 +20,15 @@ struct DataHeader {
     std::vector<std::string> units;
 };
 
-// Reads the header. Throws FileError when the file cannot be opened or is not a regular
-// file, ends before line 4, has a line longer than kMaxLineBytes, or has more than
-// kMaxChannels fields in line 2. A memo or unit that line 3 or 4 lacks is empty; fields
-// of lines 3 and 4 past the channel count are ignored.
+// Reads the header of a file: at most four lines, each of at most kMaxLineBytes, and one
+// read block, whatever the file's size. Throws FileError when the file cannot be opened,
+// is not a regular file or cannot be read, and as ParseDataHeader does.
 DataHeader ReadDataHeader(const std::filesystem::path& path);
+
+// The header of a data file held in memory. Throws FileError when the bytes end before
+// line 4, have a line longer than kMaxLineBytes in lines 1 to 4, or more than kMaxChannels
+// fields in line 2. A memo or unit that line 3 or 4 lacks is empty; fields of lines 3 and
+// 4 past the channel count are ignored.
+DataHeader ParseDataHeader(std::string_view bytes);
 
 }  // namespace quillon

@@ -7,6 +7,7 @@ std::string Describe(FileError::Kind kind, const std::string& path, std::error_c
     std::string what;
     switch (kind) {
     case FileError::Kind::CannotOpen: what = "cannot open"; break;
+    case FileError::Kind::CannotRead: what = "cannot read"; break;
     case FileError::Kind::NotRegularFile: what = "not a regular file"; break;
     case FileError::Kind::NotEnoughLines: what = "too few lines"; break;
     case FileError::Kind::LineTooLong: what = "line too long"; break;

@@ -13,6 +13,7 @@ class FileError : public std::runtime_error {
 public:
     enum class Kind {
         CannotOpen,       // missing, no permission, ... (see code())
+        CannotRead,       // opened, but a read failed (see code())
         NotRegularFile,   // a folder, a FIFO, a device
         NotEnoughLines,   // the file ends before the lines the format needs
         LineTooLong,      // a line longer than kMaxLineBytes

@@ -3,50 +3,67 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quillon {
 
-// Longest line a reader keeps (without its line end). Real header and configuration lines
-// are far shorter; a longer one is refused so that a garbage file cannot eat memory.
-constexpr std::size_t kMaxLineBytes = 1024 * 1024;
+// The longest line a reader takes: the bytes before its "\n", CR bytes included. Real lines
+// are far shorter (the measurement system's header lines fit in 1022 bytes, configuration
+// lines in 98); a longer line is refused, so no file can make a reader keep or scan more
+// than this for one line, line 1 included.
+constexpr std::size_t kMaxLineBytes = 4096;
 
-// Reads a text file line by line through one 64 KiB buffer, so only the bytes up to the
-// last line asked for are ever read from disk. The first read takes 8 KiB and each further
-// one twice as much, up to the whole buffer: a header of a few lines costs one small read
-// however large the file is. Only regular files are opened: a folder, FIFO or device is
-// refused before anything is read from it.
+// Reads text line by line, from a file or from bytes in memory.
+//
+// A file is opened without blocking and not inherited by child processes, and refused
+// unless the opened file is a regular file, so nothing can be swapped in between a check
+// and the open, and a FIFO or device never makes the open wait. It is read through one
+// buffer: 8 KiB first and twice as much each time after, up to 64 KiB, and never past the
+// size the file had when it was opened, so a header of a few lines costs one small read
+// however large the file is, and a file that is still growing is not followed.
 class TextReader {
 public:
+    // Reads `bytes`, which must outlive the reader: all at once for a `piece` of 0, else
+    // handed over that many at a time, as the reads of a file would.
+    TextReader(std::string_view bytes, std::size_t piece);
+    // Throws FileError: CannotOpen, NotRegularFile, or CannotRead when the opened file
+    // cannot be looked at.
     explicit TextReader(const std::filesystem::path& path);
+    ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
     // Reads the next line into `line` without any CR byte, ending with its "\n" as a
     // stream reader delivers it. A last line without a line end counts as a line (and has
     // no "\n"); a 1A byte ends the line and the file.
-    // Returns false, leaving `line` untouched, when the file has no further line.
-    // Throws FileError (LineTooLong) for a line longer than kMaxLineBytes.
+    // Returns false, leaving `line` untouched, when there is no further line.
+    // Throws FileError: LineTooLong for a line longer than kMaxLineBytes, CannotRead when
+    // a read from the file fails.
     bool ReadLine(std::string& line);
 
-    // Passes over the next line without keeping it, whatever its length.
+    // Passes over the next line without keeping it; throws as ReadLine does.
     bool SkipLine();
 
+    // The file's path as errors name it; empty for bytes in memory.
+    const std::string& Path() const { return path_; }
+
 private:
+    struct File;
     template <typename Sink> bool NextLine(Sink&& sink);
     bool Fill();
 
-    struct Closer { void operator()(std::FILE* f) const { std::fclose(f); } };
-    std::unique_ptr<std::FILE, Closer> file_;
-    std::filesystem::path path_;
-    std::unique_ptr<char[]> buffer_;  // kBlockBytes, not zeroed: only bytes read are used
+    std::unique_ptr<File> file_;  // null for bytes in memory
+    std::string path_;
+    std::string_view memory_;     // bytes in memory not handed over yet
+    std::unique_ptr<char[]> buffer_;  // a file's bytes, not zeroed: only bytes read are used
+    const char* data_ = nullptr;  // the bytes handed over last
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
-    std::size_t block_;  // bytes the next read asks for
-    std::string text_;   // the line being read
+    std::size_t block_;   // bytes the next read or piece asks for
+    std::string text_;    // the line being read
     bool ended_ = false;  // end of the file or a 1A byte seen
 };
 

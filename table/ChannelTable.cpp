@@ -4,9 +4,15 @@
 
 #include "ChannelMarks.h"
 #include "ConfigFile.h"
+#include "ChannelTableHooks.h"
 #include "DataFile.h"
 
 namespace quillon {
+
+namespace testing_hooks {
+void (*rowBuilt)(int) = nullptr;
+}
+
 namespace {
 
 const std::string kEmpty;
@@ -55,38 +61,67 @@ void ChannelTable::WriteHeaderRow() {
     for (int column : {kNumber, kName, kMemo, kUnit, kSign}) SetCell(column, 0, kHeaders[column]);
 }
 
-ChannelTable::NewResult ChannelTable::NewFromDataFile(const std::filesystem::path& path, bool strain) {
-    DataHeader header = ReadDataHeader(path);
+ChannelTable::Change ChannelTable::NewTable(DataHeader header, bool strain) const {
+    Change change;
     const int n = header.channelCount;
-    channelCount_ = n;
-    SetRowCount(n + 1);
-    int converted = 0;
+    change.columns_ = kColumns;
+    change.rowCount_ = n + 1;
+    change.channelCount_ = n;
+    change.rows_.resize(static_cast<std::size_t>(n));
     for (int k = 1; k <= n; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
-        SetCell(kNumber, k, FormatChannelNumber(k));
-        SetCell(kName, k, std::move(header.names[i]));
-        SetCell(kMemo, k, std::move(header.memos[i]));
-        const bool strainChannel = header.units[i] == kStrainUnit;
-        SetCell(kUnit, k, std::move(header.units[i]));
-        const bool convert = strain && strainChannel;
-        SetCell(kSign, k, std::string(convert ? kConvertMark : kKeepMark));
-        if (convert) ++converted;
+        auto& row = change.rows_[i];
+        row[kNumber] = FormatChannelNumber(k);
+        row[kName] = std::move(header.names[i]);
+        row[kMemo] = std::move(header.memos[i]);
+        row[kSign] = strain && header.units[i] == kStrainUnit ? kConvertMark : kKeepMark;
+        row[kUnit] = std::move(header.units[i]);
+        if (testing_hooks::rowBuilt) testing_hooks::rowBuilt(k);
     }
-    return {n, converted};
+    return change;
+}
+
+ChannelTable::Change ChannelTable::Load(ConfigFile file) const {
+    Change change;
+    const int n = static_cast<int>(file.entries.size());
+    change.memo = std::move(file.memo);
+    change.columns_ = kMemo;  // every column before the memo
+    change.rowCount_ = n == 0 ? rowCount_ : n + 1;
+    change.channelCount_ = n;
+    change.rows_.resize(file.entries.size());
+    for (int r = 1; r <= n; ++r) {
+        ConfigEntry& entry = file.entries[static_cast<std::size_t>(r - 1)];
+        auto& row = change.rows_[static_cast<std::size_t>(r - 1)];
+        row[kNumber] = FormatChannelNumber(r);
+        row[kName] = std::move(entry.name);
+        row[kUnit] = std::move(entry.unit);
+        row[kSign] = entry.keep ? kKeepMark : kConvertMark;
+        if (testing_hooks::rowBuilt) testing_hooks::rowBuilt(r);
+    }
+    return change;
+}
+
+void ChannelTable::Swap(Change& change) {
+    // The one allocation comes first; rows past the end read as empty, so adding them
+    // changes nothing that shows.
+    if (change.rows_.size() + 1 > cells_.size()) cells_.resize(change.rows_.size() + 1);
+    for (std::size_t i = 0; i < change.rows_.size(); ++i)
+        for (int column = 0; column < change.columns_; ++column)
+            cells_[i + 1][static_cast<std::size_t>(column)].swap(change.rows_[i][static_cast<std::size_t>(column)]);
+    std::swap(rowCount_, change.rowCount_);
+    std::swap(channelCount_, change.channelCount_);
+}
+
+ChannelTable::NewResult ChannelTable::NewFromDataFile(const std::filesystem::path& path, bool strain) {
+    Change change = NewTable(ReadDataHeader(path), strain);
+    Swap(change);
+    return {channelCount_, ConvertedCount()};
 }
 
 ChannelTable::LoadResult ChannelTable::LoadConfigFile(const std::filesystem::path& path) {
-    ConfigFile file = ReadConfigFile(path);
-    channelCount_ = 0;
-    for (ConfigEntry& entry : file.entries) {
-        const int r = ++channelCount_;
-        SetRowCount(r + 1);
-        SetCell(kNumber, r, FormatChannelNumber(r));
-        SetCell(kName, r, std::move(entry.name));
-        SetCell(kUnit, r, std::move(entry.unit));
-        SetCell(kSign, r, std::string(entry.keep ? kKeepMark : kConvertMark));
-    }
-    return {std::move(file.memo), channelCount_, ConvertedCount()};
+    Change change = Load(ReadConfigFile(path));
+    Swap(change);
+    return {std::move(change.memo), channelCount_, ConvertedCount()};
 }
 
 int ChannelTable::Toggle(int row) {

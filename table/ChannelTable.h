@@ -10,6 +10,9 @@
 
 namespace quillon {
 
+struct ConfigFile;
+struct DataHeader;
+
 class ChannelTable {
 public:
     enum Column { kNumber = 0, kName = 1, kUnit = 2, kSign = 3, kMemo = 4 };
@@ -33,13 +36,40 @@ public:
     // Writes the header texts into row 0.
     void WriteHeaderRow();
 
+    // A new table or a load, built aside from what was read: the rows it writes, with the
+    // row count and N it sets. Swap puts it into the table whole, so a failure while
+    // reading or building (a refused file, memory running out) changes nothing.
+    class Change {
+    public:
+        int Channels() const { return channelCount_; }  // N once swapped in
+        std::string memo;                                // a load's memo; empty for a new table
+
+    private:
+        friend class ChannelTable;
+        std::vector<std::array<std::string, kColumns>> rows_;  // rows 1, 2, ...
+        int columns_ = 0;  // columns 0 .. columns_ - 1 are written
+        int rowCount_ = 0;
+        int channelCount_ = 0;
+    };
+
+    // A new table from a data file's header; with `strain` on, every channel whose unit is
+    // exactly "μ" is marked for conversion.
+    Change NewTable(DataHeader header, bool strain) const;
+    // A load of a configuration file: the memo column keeps what each row held before. A
+    // file without channel lines leaves every cell and the row count, and sets N to 0.
+    Change Load(ConfigFile file) const;
+
+    // Exchanges the rows, row count and N of `change` with the table's: afterwards the table
+    // holds the change and the change what the table held, so a second Swap puts the table
+    // back. Either it throws std::bad_alloc with nothing changed, or it swaps.
+    void Swap(Change& change);
+
     struct NewResult {
         int channels;
         int converted;
     };
-    // Builds a table from a data file's header; with `strain` on, every channel whose unit
-    // is exactly "μ" is marked for conversion. The file is read whole before anything
-    // changes, so a refused file (FileError) leaves the table as it was.
+    // Reads a data file and swaps in a new table made from it. Throws FileError, leaving
+    // the table as it was.
     NewResult NewFromDataFile(const std::filesystem::path& path, bool strain);
 
     struct LoadResult {
@@ -47,9 +77,8 @@ public:
         int channels;
         int converted;
     };
-    // Loads a configuration file. The memo column keeps what each row held before. A file
-    // without channel lines leaves every cell and the row count, and sets N to 0. Throws
-    // FileError, leaving the table as it was.
+    // Reads a configuration file and swaps in its load. Throws FileError, leaving the table
+    // as it was.
     LoadResult LoadConfigFile(const std::filesystem::path& path);
 
     // Flips the keep mark to the convert mark; anything else becomes the keep mark.

@@ -44,14 +44,17 @@ QString ChannelGridModel::Decoded(int column, int tableRow) const {
 }
 
 void ChannelGridModel::Reload() {
-    beginResetModel();
-    rows_.clear();
-    rows_.reserve(table_.RowCount());
+    // Decoded aside and swapped in, so a failure leaves the grid as it was.
+    QVector<QStringList> rows;
+    rows.reserve(table_.RowCount());
     for (int row = 0; row < table_.RowCount(); ++row) {
         QStringList cells;
+        cells.reserve(ChannelTable::kColumns);
         for (int column = 0; column < ChannelTable::kColumns; ++column) cells << Decoded(column, row);
-        rows_.push_back(cells);
+        rows.push_back(std::move(cells));
     }
+    beginResetModel();
+    rows_.swap(rows);
     endResetModel();
 }
 

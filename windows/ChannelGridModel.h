@@ -25,7 +25,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The table changed as a whole (new table, load): decode and show it afresh.
+    // The table changed as a whole (new table, load): decode and show it afresh. Throws
+    // std::bad_alloc with the grid as it was.
     void Reload();
     // One table row changed (a toggle).
     void RowChanged(int tableRow);

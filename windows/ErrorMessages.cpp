@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <new>
 
+#include "ConfigFile.h"
 #include "DataFile.h"
 #include "FileError.h"
 #include "MessageBoxes.h"
@@ -38,6 +39,9 @@ QString Describe(const FileError& e, FileRole role) {
     case FileError::Kind::CannotOpen:
         what = QStringLiteral("ファイルを開けません。");
         break;
+    case FileError::Kind::CannotRead:
+        what = QStringLiteral("ファイルを読み込めません。");
+        break;
     case FileError::Kind::NotRegularFile:
         what = role == FileRole::SavedFile
                    ? QStringLiteral("通常のファイルではないため、保存できません。")
@@ -52,8 +56,11 @@ QString Describe(const FileError& e, FileRole role) {
         what = QStringLiteral("%1 バイトを超える長さの行があるため、読み込めません。").arg(kMaxLineBytes);
         break;
     case FileError::Kind::TooManyChannels:
-        what = QStringLiteral("チャンネル数が多すぎます。このプログラムで扱えるのは %1 チャンネルまでです。")
-                   .arg(kMaxChannels);
+        what = role == FileRole::ConfigFile
+                   ? QStringLiteral("チャンネル行が多すぎます。このプログラムで扱える構成ファイルは %1 チャンネルまでです。")
+                         .arg(kMaxConfigChannels)
+                   : QStringLiteral("チャンネル数が多すぎます。このプログラムで扱えるのは %1 チャンネルまでです。")
+                         .arg(kMaxChannels);
         break;
     case FileError::Kind::CannotWrite:
         what = QStringLiteral("ファイルを保存できません。");

@@ -16,6 +16,8 @@
 #include <QTableView>
 
 #include "ChannelGridModel.h"
+#include "ConfigFile.h"
+#include "DataFile.h"
 #include "ErrorMessages.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
@@ -223,17 +225,30 @@ void TOpen::SetCurrentRow(int row) {
 
 void TOpen::ShowConvertedCount(int converted) { SetLabel(Label12, QString::number(converted)); }
 
+void TOpen::SwapIn(ChannelTable::Change& change) {
+    table_.Swap(change);
+    try {
+        model_->Reload();
+    } catch (...) {
+        table_.Swap(change);
+        throw;
+    }
+}
+
+// The file is read and the new rows built aside; only then do table and grid change, so a
+// refused file or memory running out leaves everything as it was.
 void TOpen::BtnNewClick() {
     if (!OpenDialog1->Execute()) return;
     const QString path = OpenDialog1->FileName;
     RunHandler(this, FileRole::DataFile, [&] {
         const int current = CurrentRow();
-        const ChannelTable::NewResult result = table_.NewFromDataFile(ToPath(path), CBStrain->isChecked());
-        model_->Reload();
+        ChannelTable::Change change = table_.NewTable(ReadDataHeader(ToPath(path)), CBStrain->isChecked());
+        const QString channels = QString::number(change.Channels());
+        SwapIn(change);
         SetCurrentRow(current == 0 ? 1 : current);
         SetLabel(Label5, path);
-        SetLabel(Label6, QString::number(result.channels));
-        ShowConvertedCount(result.converted);
+        SetLabel(Label6, channels);
+        ShowConvertedCount(table_.ConvertedCount());
     });
 }
 
@@ -242,16 +257,18 @@ void TOpen::BtnEditClick() {
     const QString path = OpenDialog2->FileName;
     RunHandler(this, FileRole::ConfigFile, [&] {
         const int current = CurrentRow();
-        ChannelTable::LoadResult result = table_.LoadConfigFile(ToPath(path));
-        model_->Reload();
-        SetCurrentRow(result.channels > 0 ? 1 : current);
+        ChannelTable::Change change = table_.Load(ReadConfigFile(ToPath(path)));
+        const QString channels = QString::number(change.Channels());
+        const QString memo = DecodeShiftJis(change.memo);
+        SwapIn(change);
+        SetCurrentRow(table_.ChannelCount() > 0 ? 1 : current);
         SetLabel(Label5, path);
-        Edit1->setText(DecodeShiftJis(result.memo));
+        Edit1->setText(memo);
         Edit1->setCursorPosition(0);
-        loadedMemo_ = std::move(result.memo);
+        loadedMemo_ = std::move(change.memo);
         memoEdited_ = false;
-        SetLabel(Label6, QString::number(result.channels));
-        ShowConvertedCount(result.converted);
+        SetLabel(Label6, channels);
+        ShowConvertedCount(table_.ConvertedCount());
     });
 }
 

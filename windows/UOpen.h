@@ -65,6 +65,9 @@ private:
     int CurrentRow() const;
     void SetCurrentRow(int row);
     void ShowConvertedCount(int converted);
+    // Puts a new table or a load into the table and the grid together: when the grid
+    // cannot take it, the table is put back as it was and the error goes on up.
+    void SwapIn(ChannelTable::Change& change);
     // The memo as Shift-JIS bytes: as loaded unless edited since. Shows an error and
     // returns false for a memo that cannot be written.
     bool MemoBytes(std::string& bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FileError.h"
+#include "TextReader.h"
 #include "TempDir.h"
 
 namespace quillon {
@@ -82,6 +83,20 @@ TEST(ReadDataHeader, RefusesFilesThatEndBeforeLineFour) {
         } catch (const FileError& e) {
             EXPECT_EQ(e.kind(), FileError::Kind::NotEnoughLines);
         }
+    }
+}
+
+// Line 1 is held to the same cap as every other line: a file whose line 1 never ends is
+// refused after reading a capped line, not scanned to its end.
+TEST(ReadDataHeader, HoldsLine1ToTheLineCap) {
+    TempDir dir;
+    const std::string rest = "\r\nP1\r\nm1\r\nmm\r\n";
+    EXPECT_EQ(Read(dir, std::string(kMaxLineBytes - 1, 'x') + rest).names, List{"P1"});
+    try {
+        Read(dir, std::string(kMaxLineBytes, 'x') + rest);
+        ADD_FAILURE() << "a line 1 over the cap was taken";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::LineTooLong);
     }
 }
 

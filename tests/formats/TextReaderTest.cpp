@@ -1,11 +1,19 @@
 #include "TextReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "DataFile.h"
 #include "FileError.h"
 #include "TempDir.h"
+#include "TextReaderHooks.h"
 
 namespace quillon {
 namespace {
@@ -55,53 +63,69 @@ TEST(TextReader, DropsCrStopsAtCtrlZAndKeepsAnUnendedLastLine) {
     }
 }
 
-TEST(TextReader, ReadsLinesAcrossBufferBoundariesAndSkipsLongLines) {
-    TempDir dir;
-    const std::string huge(3 * 64 * 1024 + 7, 'x');  // spans several read blocks
-    const std::string name(70000, 'n');
-    WriteBytes(dir / "f", huge + "\r\n" + name + "\r\nlast");
-    TextReader reader(dir / "f");
-    std::string line = "kept";
-    EXPECT_TRUE(reader.SkipLine());
-    EXPECT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line, name + "\n");
-    EXPECT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line, "last");
-    EXPECT_FALSE(reader.ReadLine(line));
-    EXPECT_EQ(line, "last");  // untouched at the end
-}
-
-TEST(TextReader, LineEndsSplitBetweenTwoReadsReadAsOne) {
-    // The reader asks for 8 KiB first and twice as much each time after, up to 64 KiB: a
-    // CR LF or a 1A byte falling across the edge of two reads must read as if whole.
-    TempDir dir;
+TEST(TextReader, ReadsLinesAcrossReadsFromAFileAndFromMemory) {
+    // The reader asks a file for 8 KiB first and twice as much each time after, up to 64
+    // KiB: a CR LF or a 1A byte falling across the edge of two reads must read as if whole.
+    // Bytes in memory handed over in pieces go through the same code.
     std::string bytes;
     std::vector<std::string> lines;
+    auto add = [&](std::size_t length, const std::string& end) {
+        lines.push_back(std::string(length, static_cast<char>('a' + lines.size() % 26)) + "\n");
+        bytes += lines.back().substr(0, length) + end;
+    };
     // Where one read ends and the next begins: 8 K, +16 K, +32 K, +64 K, +64 K, +64 K.
     const std::size_t edges[] = {8192, 24576, 57344, 122880, 188416, 253952};
     for (std::size_t edge : {edges[0], edges[1], edges[2], edges[3], edges[4]}) {
-        const std::size_t length = edge - 1 - bytes.size();  // CR the last byte of one read
-        lines.push_back(std::string(length, 'a' + static_cast<char>(lines.size())) + "\n");
-        bytes += lines.back().substr(0, length) + "\r\n";
+        while (edge - 1 - bytes.size() > 4000) add(3998, "\r\n");
+        add(edge - 1 - bytes.size(), "\r\n");  // its CR the last byte of one read
     }
+    while (edges[5] - bytes.size() > 4000) add(3998, "\r\n");
     const std::string last(edges[5] - bytes.size(), 'z');
     bytes += last + "\x1A" "after\n";  // 1A the first byte of a read
     lines.push_back(last);
+
+    TempDir dir;
     WriteBytes(dir / "f", bytes);
     EXPECT_EQ(ReadAll(dir / "f"), lines);
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8192}}) {
+        TextReader reader(bytes, piece);
+        std::vector<std::string> read;
+        std::string line;
+        while (reader.ReadLine(line)) read.push_back(line);
+        EXPECT_EQ(read, lines) << "pieces of " << piece;
+    }
 }
 
-TEST(TextReader, RefusesOverlongLinesAndFilesThatAreNotRegular) {
-    TempDir dir;
-    WriteBytes(dir / "long", "t\n" + std::string(kMaxLineBytes, 'x') + "\r\n" +
-                                 std::string(kMaxLineBytes + 1, 'x') + "\n");
-    TextReader reader(dir / "long");
+TEST(TextReader, HoldsEveryLineToTheCapCrsIncluded) {
+    const std::string longest(kMaxLineBytes - 1, 'x');
+    struct Case {
+        std::string bytes;
+        bool skipFirst;
+    } refused[] = {
+        {"t\n" + longest + "x\r\n", false},             // one byte over with its CR
+        {"t\n" + std::string(kMaxLineBytes + 1, '\r') + "\n", false},  // nothing but CRs
+        {longest + "xx", true},                           // line 1, without a line end
+    };
     std::string line;
-    EXPECT_TRUE(reader.SkipLine());
-    EXPECT_TRUE(reader.ReadLine(line));  // the longest line kept
-    EXPECT_EQ(line.size(), kMaxLineBytes + 1);
-    EXPECT_EQ(ErrorOf([&] { reader.ReadLine(line); }), FileError::Kind::LineTooLong);
+    const std::string okBytes = "t\n" + longest + "\r\n" + longest + "x";
+    TextReader ok(okBytes, 0);
+    EXPECT_TRUE(ok.SkipLine());
+    EXPECT_TRUE(ok.ReadLine(line));
+    EXPECT_EQ(line, longest + "\n");
+    EXPECT_TRUE(ok.ReadLine(line));
+    EXPECT_EQ(line, longest + "x");
+    for (const Case& c : refused) {
+        TextReader reader(c.bytes, 0);
+        EXPECT_EQ(ErrorOf([&] {
+                      if (!c.skipFirst) reader.SkipLine();
+                      reader.SkipLine();
+                  }),
+                  FileError::Kind::LineTooLong);
+    }
+}
 
+TEST(TextReader, RefusesFilesThatAreNotRegular) {
+    TempDir dir;
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(ErrorOf([&] { TextReader r(dir / "fifo"); }), FileError::Kind::NotRegularFile);
     EXPECT_EQ(ErrorOf([&] { TextReader r(dir.path()); }), FileError::Kind::NotRegularFile);
@@ -114,6 +138,59 @@ TEST(TextReader, RefusesOverlongLinesAndFilesThatAreNotRegular) {
         EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
         EXPECT_EQ(e.path(), (dir / "missing").string());
     }
+}
+
+// The path is swapped for a FIFO at the last moment before the open: the reader must
+// find out on the file it opened, at once, instead of waiting for a writer.
+TEST(TextReader, AFileSwappedForAFifoBeforeTheOpenIsRefusedWithoutWaiting) {
+    TempDir dir;
+    static fs::path target;
+    target = dir / "data.csv";
+    WriteBytes(target, "t\nP\nm\nu\n");
+    testing_hooks::beforeOpen = [](const fs::path& path) {
+        fs::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    };
+    // Should the open wait for a writer, become that writer after 2 s so that the test
+    // ends with a failure instead of hanging.
+    std::atomic<bool> done{false};
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) continue;
+            const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            [[maybe_unused]] const ssize_t n = write(fd, "t\nP\nm\nu\n", 8);
+            close(fd);
+            return;
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { ReadDataHeader(target); }), FileError::Kind::NotRegularFile);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    done = true;
+    writer.join();
+    std::signal(SIGPIPE, oldPipe);
+    testing_hooks::beforeOpen = nullptr;
+}
+
+// A file that opened but cannot be read (a failing disk or share) is a read error with
+// the system's reason, not "cannot open".
+TEST(TextReader, AReadErrorAfterTheOpenIsReportedAsOne) {
+    TempDir dir;
+    WriteBytes(dir / "data.csv", "t\nP\nm\nu\n");
+    testing_hooks::readErrno = [] { return EIO; };
+    try {
+        ReadDataHeader(dir / "data.csv");
+        ADD_FAILURE() << "read without error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::CannotRead);
+        EXPECT_EQ(e.code(), std::errc::io_error);
+        EXPECT_EQ(e.path(), (dir / "data.csv").string());
+    }
+    testing_hooks::readErrno = nullptr;
 }
 
 }  // namespace

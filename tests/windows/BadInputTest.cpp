@@ -6,16 +6,22 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ChannelGridModel.h"
+#include "ChannelTableHooks.h"
+#include "ConfigFile.h"
+#include "DataFile.h"
 #include "OpenWindowFixture.h"
 #include "TextReader.h"
+#include "TextReaderHooks.h"
 
 namespace quillon {
 namespace {
@@ -143,16 +149,19 @@ Case ConfigWith121Channels() {
     return Accepted("ConfigFile121ChannelsAllLoad", Opens::ConfigFile, FileOf(file), taken);
 }
 
-// A text of `unit` repeated to fill a line of kMaxLineBytes, and the start of it that the
-// grid shows.
-std::string MebibyteOf(const std::string& unit) { return Repeat(unit, static_cast<int>(kMaxLineBytes / unit.size())); }
+// A text of `unit` repeated to fill a line as long as a line may be (`room` bytes, the CR
+// of its line end included, being taken by the rest of the line), and the start of it
+// that the grid shows.
+std::string LongestOf(const std::string& unit, std::size_t room = 1) {
+    return Repeat(unit, static_cast<int>((kMaxLineBytes - room) / unit.size()));
+}
 QString Shown(const QString& unit) {
     return unit.repeated(ChannelGridModel::kMostShownCharacters / static_cast<int>(unit.size()));
 }
 
-// Four channel lines of nearly a mebibyte each: the most the grid has to show at once.
+// Four channel lines as long as a line may be.
 Case ConfigWithLongNames() {
-    const std::string name = Repeat("\x8C\x76", 500000);  // 計
+    const std::string name = LongestOf("\x8C\x76", 16);  // 計
     std::string file = kTitle + "\r\nlong\r\n";
     Taken taken{4, 5, 0, "long", {}, {}};
     for (int k = 1; k <= 4; ++k) {
@@ -160,12 +169,39 @@ Case ConfigWithLongNames() {
         taken.rows.push_back({kKeep, Shown("計"), "mm", k <= 3 ? QString("m%1").arg(k) : ""});
     }
     taken.saved = file;
-    return Accepted("ConfigFileNamesOfNearlyAMebibyte", Opens::ConfigFile, FileOf(file), taken);
+    return Accepted("ConfigFileNamesAsLongAsALineMayBe", Opens::ConfigFile, FileOf(file), taken);
+}
+
+// A configuration file of `n` channel lines: at the cap it loads whole, one more is refused.
+Case ConfigWithChannelLines(std::string name, int n) {
+    std::string file = kTitle + "\r\nmany\r\n";
+    Taken taken;
+    for (int k = 1; k <= n; ++k) {
+        const std::string number = std::to_string(k);
+        file += (k % 3 ? "T," : "C,") + number + ",P" + number + ",V\r\n";
+        taken.rows.push_back({k % 3 ? kKeep : kConvert, QString::fromStdString("P" + number), "V",
+                              k <= 3 ? QString::fromStdString("m" + number) : ""});
+    }
+    if (n > kMaxConfigChannels)
+        return Refused(std::move(name), Opens::ConfigFile, FileOf(file),
+                       QString("%1 チャンネルまで").arg(kMaxConfigChannels));
+    taken.channels = n;
+    taken.gridRows = n + 1;
+    taken.converted = n / 3;
+    taken.memoBox = "many";
+    taken.saved = file;
+    return Accepted(std::move(name), Opens::ConfigFile, FileOf(file), taken);
+}
+
+// A file of ten gigabytes without one line end, sparse, so it takes no disk space.
+void TenGigabytesWithoutALineEnd(const fs::path& path) {
+    WriteBytes(path, "title");
+    fs::resize_file(path, 10'000'000'000);
 }
 
 std::vector<Case> Cases() {
     const QString cannotOpen = "見つかりません", notAFile = "通常のファイルではない",
-                  fourLines = "ヘッダー（4行）", twoLines = "2行以上", tooLong = "1048576 バイトを超える",
+                  fourLines = "ヘッダー（4行）", twoLines = "2行以上", tooLong = QString("%1 バイトを超える").arg(kMaxLineBytes),
                   tooMany = "120 チャンネルまで";
     const Opens data = Opens::DataFile, config = Opens::ConfigFile;
     std::string wideNames = "C1";
@@ -194,27 +230,27 @@ std::vector<Case> Cases() {
         Refused("DataFileCtrlZEarly", data, FileOf("title\r\nP1,P2\r\nm1\x1Am2\r\nmm,kN\r\n"), fourLines),
         DataWith120Channels(),
         Refused("DataFile121Channels", data, FileOf("title\r\n" + wideNames + "\r\nm\r\nu\r\n"), tooMany),
-        // Line 1 is passed over, never kept, whatever its length.
-        Accepted("DataFileTenMegabyteLine1", data,
-                 BigFile([] { return kTenMegabytes + "\r\nP1,P2\r\nm1,m2\r\nmm,kN\r\n"; }),
-                 {2, 3, 0, "base memo", {{kKeep, "P1", "mm", "m1"}, {kKeep, "P2", "kN", "m2"}},
-                  SavedFromData("T,1,P1,mm\r\nT,2,P2,kN\r\n")}),
+        // Line 1 is held to the same cap as the others: refused after a capped line, however
+        // long it is.
+        Refused("DataFileTenMegabyteLine1", data,
+                BigFile([] { return kTenMegabytes + "\r\nP1,P2\r\nm1,m2\r\nmm,kN\r\n"; }), tooLong),
+        Refused("DataFileTenGigabytesWithoutALineEnd", data, TenGigabytesWithoutALineEnd, tooLong),
         // Refused after lines 2 and 3 were read: nothing of them may show.
         Refused("DataFileTenMegabyteLine4", data,
                 BigFile([] { return "title\r\nP1,P2\r\nm1,m2\r\n" + kTenMegabytes + "\r\n"; }), tooLong),
-        Refused("DataFileTenThousandCommasInLine2", data,
-                FileOf("title\r\n" + Repeat("P,", 10000) + "P\r\nm\r\nu\r\n"), tooMany),
+        Refused("DataFileTwoThousandCommasInLine2", data,
+                FileOf("title\r\n" + Repeat("P,", 2000) + "P\r\nm\r\nu\r\n"), tooMany),
         // Lines 3 and 4 may carry more fields than line 2; only the first N count.
-        Accepted("DataFileTenThousandCommasInLines3And4", data,
-                 FileOf("title\r\nP1,P2\r\nm1,m2" + Repeat(",x", 10000) + "\r\nmm,kN" + Repeat(",", 10000) + "\r\n"),
+        Accepted("DataFileThousandsOfCommasInLines3And4", data,
+                 FileOf("title\r\nP1,P2\r\nm1,m2" + Repeat(",x", 2000) + "\r\nmm,kN" + Repeat(",", 4000) + "\r\n"),
                  {2, 3, 0, "base memo", {{kKeep, "P1", "mm", "m1"}, {kKeep, "P2", "kN", "m2"}},
                   SavedFromData("T,1,P1,mm\r\nT,2,P2,kN\r\n")}),
         // Fields as long as a line may be: the grid shows their start (it could never show
         // more in its narrow columns) and paints at once; a save writes every byte back.
-        Accepted("DataFileOneMebibyteFields", data,
-                 BigFile([] { return "title\r\n" + MebibyteOf("n") + "\r\n" + MebibyteOf("m") + "\r\nmm\r\n"; }),
+        Accepted("DataFileFieldsAsLongAsALineMayBe", data,
+                 FileOf("title\r\n" + LongestOf("n") + "\r\n" + LongestOf("m") + "\r\nmm\r\n"),
                  {1, 2, 0, "base memo", {{kKeep, Shown("n"), "mm", Shown("m")}},
-                  SavedFromData("T,1," + MebibyteOf("n") + ",mm\r\n")}),
+                  SavedFromData("T,1," + LongestOf("n") + ",mm\r\n")}),
         // No channels: the grid keeps its header row alone.
         Accepted("DataFileLine2StartsWithNul", data, FileOf("title\r\n\0P1,P2\r\nm1,m2\r\nmm,kN\r\n"s),
                  {0, 1, 0, "base memo", {}, SavedFromData("")}),
@@ -254,17 +290,21 @@ std::vector<Case> Cases() {
         Accepted("ConfigFileCtrlZEarly", config, FileOf(kTitle + "\r\nme\x1Amo\r\nT,1,a,mm\r\n"),
                  {0, 4, 0, "me", kBaseRows, kTitle + "\r\nme\r\n"}),
         ConfigWith121Channels(),
-        // The title line is passed over, never kept, whatever its length.
-        Accepted("ConfigFileTenMegabyteLine1", config,
-                 BigFile([] { return kTenMegabytes + "\r\nbig\r\nT,1,a,mm\r\n"; }),
-                 {1, 2, 0, "big", {{kKeep, "a", "mm", "m1"}}, kTitle + "\r\nbig\r\nT,1,a,mm\r\n"}),
+        Refused("ConfigFileTenMegabyteLine1", config,
+                BigFile([] { return kTenMegabytes + "\r\nbig\r\nT,1,a,mm\r\n"; }), tooLong),
+        // Ten million empty lines would be ten million channel rows.
+        Refused("ConfigFileTenMillionEmptyLines", config,
+                BigFile([] { return kTitle + "\r\nempty\r\n" + std::string(10'000'000, '\n'); }),
+                QString("%1 チャンネルまで").arg(kMaxConfigChannels)),
+        ConfigWithChannelLines("ConfigFileAsManyChannelLinesAsAllowed", kMaxConfigChannels),
+        ConfigWithChannelLines("ConfigFileOneChannelLineTooMany", kMaxConfigChannels + 1),
         ConfigWithLongNames(),
         Refused("ConfigFileTenMegabyteChannelLine", config,
                 BigFile([] { return kTitle + "\r\nmemo\r\nT,1,a,mm\r\nT,2," + kTenMegabytes + ",mm\r\n"; }), tooLong),
         // Fields past the tenth are dropped; the memo is the memo line up to its first comma.
-        Accepted("ConfigFileTenThousandCommas", config,
-                 FileOf(kTitle + "\r\nmemo" + Repeat(",x", 10000) + "\r\nT,1,a,mm" + Repeat(",x", 10000) +
-                        "\r\nC,2,b,kN" + Repeat(",", 10000) + "\r\n"),
+        Accepted("ConfigFileThousandsOfCommas", config,
+                 FileOf(kTitle + "\r\nmemo" + Repeat(",x", 2000) + "\r\nT,1,a,mm" + Repeat(",x", 2000) +
+                        "\r\nC,2,b,kN" + Repeat(",", 4000) + "\r\n"),
                  {2, 3, 1, "memo", {{kKeep, "a", "mm", "m1"}, {kConvert, "b", "kN", "m2"}},
                   kTitle + "\r\nmemo\r\nT,1,a,mm\r\nC,2,b,kN\r\n"}),
         Accepted("ConfigFileLine2StartsWithNul", config, FileOf(kTitle + "\r\n\0memo\r\nT,1,a,mm\r\n"s),
@@ -283,7 +323,8 @@ std::vector<Case> Cases() {
     };
 }
 
-class BadInput : public OpenWindow, public ::testing::WithParamInterface<Case> {
+// The window with the base state every case starts from.
+class BaseState : public OpenWindow {
 protected:
     void SetUp() override {
         WriteBytes(dir / "base.txt", kTitle + "\r\n" + kBaseMemo + "\r\nT,1,A,mm\r\nC,2,B,kN\r\nT,3,C,V\r\nT,4,D,s\r\n");
@@ -306,7 +347,25 @@ protected:
         }
         return rows;
     }
+
+    // A refused file shows one message naming the file (where `path` is given) and saying
+    // `says`, and leaves
+    // everything as it was: what shows, and N, the memo's bytes and the rows as a save
+    // writes them.
+    void ExpectRefusedAndNothingChanged(const QString& path, const QString& says, const QStringList& before) {
+        ASSERT_EQ(messages.errors.size(), 1);
+        if (!path.isEmpty()) {
+            EXPECT_TRUE(messages.errors[0].contains(path)) << messages.errors[0].toStdString();
+        }
+        EXPECT_TRUE(messages.errors[0].contains(says)) << messages.errors[0].toStdString();
+        EXPECT_EQ(VisibleState(), before);
+        messages.errors.clear();
+        Save(QString::fromStdString((dir / "after.txt").string()));
+        EXPECT_EQ(ReadBytes(dir / "after.txt"), ReadBytes(dir / "base-out.txt"));
+    }
 };
+
+class BadInput : public BaseState, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(BadInput, GivesASoundTableOrAMessageAndChangesNothing) {
     const Case& c = GetParam();
@@ -331,13 +390,7 @@ TEST_P(BadInput, GivesASoundTableOrAMessageAndChangesNothing) {
     EXPECT_LT(clock.elapsed(), 1000) << "painting took " << clock.elapsed() << " ms";
 
     if (!c.refusal.isEmpty()) {
-        ASSERT_EQ(messages.errors.size(), 1);
-        EXPECT_TRUE(messages.errors[0].contains(path)) << messages.errors[0].toStdString();
-        EXPECT_TRUE(messages.errors[0].contains(c.refusal)) << messages.errors[0].toStdString();
-        EXPECT_EQ(VisibleState(), before);
-        // What is not on screen stayed too: N, the memo's bytes and the rows save as before.
-        Save(QString::fromStdString((dir / "after.txt").string()));
-        EXPECT_EQ(ReadBytes(dir / "after.txt"), ReadBytes(dir / "base-out.txt"));
+        ExpectRefusedAndNothingChanged(path, c.refusal, before);
         return;
     }
 
@@ -359,6 +412,59 @@ TEST_P(BadInput, GivesASoundTableOrAMessageAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, BadInput, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Memory running out part-way through building a new table or a load (rows 1 to 4 of 10
+// built): nothing of it may show or be saved, and the error box says why.
+TEST_F(BaseState, RunningOutOfMemoryPartWayChangesNothing) {
+    std::string names, memos, units, config = kTitle + "\r\nnew memo\r\n";
+    for (int k = 1; k <= 10; ++k) {
+        const std::string n = std::to_string(k), sep = k > 1 ? "," : "";
+        names += sep + "N" + n;
+        memos += sep + "M" + n;
+        units += sep + kMu;
+        config += "C," + n + ",N" + n + ",V\r\n";
+    }
+    WriteBytes(dir / "ten.csv", "title\r\n" + names + "\r\n" + memos + "\r\n" + units + "\r\n");
+    WriteBytes(dir / "ten.txt", config);
+    testing_hooks::rowBuilt = [](int row) {
+        if (row == 5) throw std::bad_alloc();
+    };
+    for (const char* name : {"ten.csv", "ten.txt"}) {
+        SCOPED_TRACE(name);
+        const QStringList before = VisibleState();
+        if (name == std::string("ten.csv"))
+            NewTable(dir / name);
+        else
+            Load(dir / name);
+        ExpectRefusedAndNothingChanged({}, "メモリが足りません", before);
+        messages.errors.clear();
+        DoubleClickRow(2);  // the converted count follows the rows that show
+        EXPECT_EQ(LabelText("Label12"), "3");
+        DoubleClickRow(2);
+    }
+    testing_hooks::rowBuilt = nullptr;
+}
+
+// A file that opens but cannot be read is refused as unreadable, with the reason.
+TEST_F(BaseState, AReadErrorAfterTheOpenChangesNothing) {
+    WriteBytes(dir / "ok.csv", "title\r\nP1\r\nm1\r\nmm\r\n");
+    WriteBytes(dir / "ok.txt", kTitle + "\r\nmemo\r\nT,1,a,mm\r\n");
+    testing_hooks::readErrno = [] { return EIO; };
+    for (const char* name : {"ok.csv", "ok.txt"}) {
+        SCOPED_TRACE(name);
+        const QStringList before = VisibleState();
+        if (name == std::string("ok.csv"))
+            NewTable(dir / name);
+        else
+            Load(dir / name);
+        testing_hooks::readErrno = nullptr;
+        ASSERT_FALSE(messages.errors.isEmpty());
+        EXPECT_TRUE(messages.errors[0].contains("入出力エラー")) << messages.errors[0].toStdString();
+        ExpectRefusedAndNothingChanged(QString::fromStdString((dir / name).string()), "読み込めません", before);
+        testing_hooks::readErrno = [] { return EIO; };
+    }
+    testing_hooks::readErrno = nullptr;
+}
 
 }  // namespace
 }  // namespace quillon

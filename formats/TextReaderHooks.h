@@ -1,0 +1,19 @@
+// Test seams of the file readers. Only tests include this header.
+#pragma once
+
+#include <filesystem>
+
+namespace quillon {
+
+// A test points one at a function and puts it back to null afterwards; the program itself
+// never sets them.
+namespace testing_hooks {
+// Called with the path just before a reader opens it, so that a test can swap the file
+// for another kind of file at the worst moment.
+extern void (*beforeOpen)(const std::filesystem::path& path);
+// Asked before each read from an opened file: a nonzero errno makes that read fail with
+// it, as a failing disk or network share would.
+extern int (*readErrno)();
+}  // namespace testing_hooks
+
+}  // namespace quillon
