@@ -26,13 +26,14 @@ double Seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-void Startup(benchmark::State& state, const char* program) {
+// Starts `program` (with `argument`, when given) once per iteration.
+void Startup(benchmark::State& state, const char* program, const char* argument = nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     posix_spawn_file_actions_t quiet;  // Qt's notes about the offscreen platform are not ours
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(program), nullptr};
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
 
     double cpu = 0, peakKiB = 0;
     for (auto _ : state) {
@@ -69,6 +70,19 @@ const int kStartupBenchmarks = [] {
     AddComparison({"Start-up, CPU time of the process", quillon, plain, 1.3, "", "cpu_ms"});
     AddComparison({"Start-up, wall time of the process", quillon, plain, 1.3, "", "real"});
     AddComparison({"Start-up, peak memory (max RSS)", quillon, plain, 1.3, "", "peak_KiB"});
+    return 0;
+}();
+
+// The largest inputs the readers take, each opened in the main window after start-up (see
+// startup/WorstInputProbe.cpp): set beside Startup/Quillon, the difference is what the
+// input costs. Run the probe by hand for the open and draw alone.
+const int kWorstInputBenchmarks = [] {
+    for (const char* kind : {"data", "config", "config-twice"})
+        Fastest(benchmark::RegisterBenchmark((std::string("WorstInput/") + kind).c_str(),
+                                             [kind](benchmark::State& state) {
+                                                 Startup(state, QUILLON_WORST_INPUT_PROBE, kind);
+                                             }))
+            ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

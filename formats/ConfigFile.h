@@ -14,8 +14,9 @@ namespace quillon {
 // The most channel lines a configuration file may have. A data file has at most 120
 // channels and every table is made from one, so no real configuration file comes near;
 // a file with more (ten megabytes of empty lines would be ten million rows) is refused
-// before anything is built from it.
-constexpr int kMaxConfigChannels = 10000;
+// before anything is built from it. At this many lines of kMaxLineBytes the table takes
+// about 20 MB, and while a load replaces such a table both are held for a moment.
+constexpr int kMaxConfigChannels = 5000;
 
 // Shift-JIS bytes of the fixed title line.
 extern const char* const kConfigTitle;

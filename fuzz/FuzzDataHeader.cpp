@@ -1,7 +1,8 @@
-// The data-file header reader on any file: the input is written to a file and read with
-// ReadDataHeader, and then once more into a channel table that already holds a table.
-// The result, or the refusal and its kind, must be what the plain model of the first four
-// lines gives, and a refused file must leave the channel table exactly as it was.
+// The data-file header reader on any bytes: the input is read with ParseDataHeader, and the
+// header it gives is built into a channel table that already holds a table, swapped in,
+// and swapped out again. The result, or the refusal and its kind, must be what the plain
+// model of the first four lines gives, and swapping out must give back the table exactly.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,16 +26,16 @@ struct Expected {
 
 Expected Model(std::string_view bytes) {
     Expected out;
-    const std::vector<std::string> lines = ModelLines(bytes);
-    // Line 1 is passed over whatever its length; lines 2 to 4 are read in turn.
-    for (std::size_t k = 1; k <= 3; ++k) {
+    const std::vector<ModelLine> lines = ModelLines(bytes);
+    // Lines 1 to 4 are read in turn, line 1 held to the same cap as the others.
+    for (std::size_t k = 0; k <= 3; ++k) {
         if (k >= lines.size()) return {FileError::Kind::NotEnoughLines, {}};
-        if (ModelTooLong(lines[k])) return {FileError::Kind::LineTooLong, {}};
+        if (lines[k].tooLong) return {FileError::Kind::LineTooLong, {}};
     }
-    const std::vector<std::string> names = ModelFields(lines[1]);
+    const std::vector<std::string> names = ModelFields(lines[1].text);
     if (names.size() > static_cast<std::size_t>(kMaxChannels)) return {FileError::Kind::TooManyChannels, {}};
-    const std::vector<std::string> memos = ModelFields(lines[2]);
-    const std::vector<std::string> units = ModelFields(lines[3]);
+    const std::vector<std::string> memos = ModelFields(lines[2].text);
+    const std::vector<std::string> units = ModelFields(lines[3].text);
     out.header.channelCount = static_cast<int>(names.size());
     out.header.names = names;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -44,22 +45,28 @@ Expected Model(std::string_view bytes) {
     return out;
 }
 
-// A table as the user has it before picking the fuzzed file: built from a small data file.
-const std::filesystem::path& EarlierFile() {
-    static const std::filesystem::path path =
-        WriteFile("earlier.csv", "title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm,\x83\xCA,kN\r\n1,2,3\r\n");
-    return path;
+// The table the user has before picking the fuzzed file: three channels from a data file.
+const ChannelTable& Earlier() {
+    static const ChannelTable table = [] {
+        ChannelTable t;
+        t.WriteHeaderRow();
+        ChannelTable::Change change =
+            t.NewTable(ParseDataHeader("title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm,\x83\xCA,kN\r\n1,2,3\r\n"), true);
+        t.Swap(change);
+        return t;
+    }();
+    return table;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes = FileBytes(AsText(data, size));
+    const std::string_view bytes = AsText(data, size);
     const Expected expected = Model(bytes);
-    const std::filesystem::path path = WriteFile("input.csv", bytes);
 
+    DataHeader header;
     try {
-        const DataHeader header = ReadDataHeader(path);
+        header = ParseDataHeader(bytes);
         FUZZ_REQUIRE(!expected.error);
         FUZZ_REQUIRE(header.channelCount == expected.header.channelCount);
         FUZZ_REQUIRE(header.names == expected.header.names);
@@ -67,35 +74,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(header.units == expected.header.units);
     } catch (const FileError& e) {
         FUZZ_REQUIRE(expected.error && e.kind() == *expected.error);
-        FUZZ_REQUIRE(e.path() == path.string());
+        FUZZ_REQUIRE(e.path().empty());
+        return 0;
     }
 
-    ChannelTable table;
-    table.WriteHeaderRow();
-    table.NewFromDataFile(EarlierFile(), true);
-    const Snapshot before = Take(table, 130);
+    // One table for every run: each run ends by swapping its change out again and checking
+    // that the table is the earlier one exactly.
+    static ChannelTable table = Earlier();
     const bool strain = size / 2 % 2 == 1;
-    try {
-        const ChannelTable::NewResult result = table.NewFromDataFile(path, strain);
-        const DataHeader& h = expected.header;
-        FUZZ_REQUIRE(!expected.error);
-        FUZZ_REQUIRE(result.channels == h.channelCount && table.ChannelCount() == h.channelCount);
-        FUZZ_REQUIRE(table.RowCount() == h.channelCount + 1);
-        int converted = 0;
-        for (int k = 1; k <= h.channelCount; ++k) {
-            const auto i = static_cast<std::size_t>(k - 1);
-            const bool convert = strain && h.units[i] == kStrainUnit;
-            converted += convert;
-            FUZZ_REQUIRE(table.Cell(ChannelTable::kNumber, k) == FormatChannelNumber(k));
-            FUZZ_REQUIRE(table.Cell(ChannelTable::kName, k) == h.names[i]);
-            FUZZ_REQUIRE(table.Cell(ChannelTable::kMemo, k) == h.memos[i]);
-            FUZZ_REQUIRE(table.Cell(ChannelTable::kUnit, k) == h.units[i]);
-            FUZZ_REQUIRE(table.Cell(ChannelTable::kSign, k) == (convert ? kConvertMark : kKeepMark));
-        }
-        FUZZ_REQUIRE(result.converted == converted && table.ConvertedCount() == converted);
-    } catch (const FileError& e) {
-        FUZZ_REQUIRE(expected.error && e.kind() == *expected.error);
-        FUZZ_REQUIRE(Take(table, 130) == before);
+    ChannelTable::Change change = table.NewTable(std::move(header), strain);
+    table.Swap(change);
+
+    const DataHeader& h = expected.header;
+    FUZZ_REQUIRE(table.ChannelCount() == h.channelCount);
+    FUZZ_REQUIRE(table.RowCount() == h.channelCount + 1);
+    int converted = 0;
+    for (int k = 1; k <= h.channelCount; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const bool convert = strain && h.units[i] == kStrainUnit;
+        converted += convert;
+        FUZZ_REQUIRE(table.Cell(ChannelTable::kNumber, k) == FormatChannelNumber(k));
+        FUZZ_REQUIRE(table.Cell(ChannelTable::kName, k) == h.names[i]);
+        FUZZ_REQUIRE(table.Cell(ChannelTable::kMemo, k) == h.memos[i]);
+        FUZZ_REQUIRE(table.Cell(ChannelTable::kUnit, k) == h.units[i]);
+        FUZZ_REQUIRE(table.Cell(ChannelTable::kSign, k) == (convert ? kConvertMark : kKeepMark));
     }
+    FUZZ_REQUIRE(table.ConvertedCount() == converted);
+
+    // What the window does when the grid cannot take the new table.
+    table.Swap(change);
+    FUZZ_REQUIRE(SameTable(table, Earlier(), std::max(h.channelCount, Earlier().RowCount()) + 2));
     return 0;
 }

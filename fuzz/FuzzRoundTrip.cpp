@@ -1,9 +1,10 @@
-// The round trip the user makes: a new table from a data file, some rows toggled and some
-// sign cells holding other text, saved with a memo, and the saved file loaded again. Names,
-// units and the memo hold no comma, CR, LF, NUL or 1A byte (those do not survive the
-// format), anything else does. The saved bytes must be exactly the format's, and the load
-// must give back the same names, units and memo, and the same marks, where any sign text
-// other than the keep mark reads back as the convert mark.
+// The round trip the user makes: a new table from a data file's header, some rows toggled
+// and some sign cells holding other text, saved with a memo, and the saved file loaded
+// again. Names, units and the memo hold no comma, CR, LF, NUL or 1A byte (those do not
+// survive the format), anything else does. The saved bytes must be exactly the format's,
+// and the load must give back the same names, units and memo, and the same marks, where
+// any sign text other than the keep mark reads back as the convert mark. The save writes a
+// real file (on a tmpfs under scripts/fuzz); the readers take their bytes in memory.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -66,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ChannelTable table;
     table.WriteHeaderRow();
-    const ChannelTable::NewResult made = table.NewFromDataFile(WriteFile("input.csv", header), strain);
-    FUZZ_REQUIRE(made.channels == n);
+    ChannelTable::Change made = table.NewTable(ParseDataHeader(header), strain);
+    table.Swap(made);
+    FUZZ_REQUIRE(table.ChannelCount() == n);
 
     int converted = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -98,15 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < rows.size(); ++i)
         expectedBytes += (rows[i].mark == kKeepMark ? "T," : "C,") + std::to_string(i + 1) + "," + rows[i].name +
                          "," + rows[i].unit + "\r\n";
-    FUZZ_REQUIRE(ReadBytes(saved) == expectedBytes);
+    const std::string savedBytes = ReadBytes(saved);
+    FUZZ_REQUIRE(savedBytes == expectedBytes);
 
     // Loaded into a fresh table, and into the same table, whose memo column stays.
     ChannelTable fresh;
     fresh.WriteHeaderRow();
     for (ChannelTable* loaded : {&fresh, &table}) {
-        const ChannelTable::LoadResult result = loaded->LoadConfigFile(saved);
-        FUZZ_REQUIRE(result.memo == memo);
-        FUZZ_REQUIRE(result.channels == n && loaded->ChannelCount() == n);
+        ChannelTable::Change change = loaded->Load(ParseConfigFile(savedBytes));
+        FUZZ_REQUIRE(change.memo == memo);
+        loaded->Swap(change);
+        FUZZ_REQUIRE(loaded->ChannelCount() == n);
         int convertedBack = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int r = static_cast<int>(i) + 1;
@@ -117,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_REQUIRE(loaded->Cell(ChannelTable::kSign, r) == (keep ? kKeepMark : kConvertMark));
             FUZZ_REQUIRE(loaded->Cell(ChannelTable::kMemo, r) == (loaded == &table ? rows[i].memo : ""));
         }
-        FUZZ_REQUIRE(result.converted == convertedBack);
+        FUZZ_REQUIRE(loaded->ConvertedCount() == convertedBack);
     }
     return 0;
 }

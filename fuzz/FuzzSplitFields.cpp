@@ -1,7 +1,7 @@
 // SplitFields on any bytes: the input taken whole as one line, and each line of the input
-// written to a file and read back through TextReader, split into a caller's table whose
-// size the first byte picks. Checked against the plain model: the count, the copies, and
-// the entries past the count left exactly as they were.
+// read through TextReader, handed over in pieces as a file's reads would, split into a
+// caller's table whose size the first byte picks. Checked against the plain model: the
+// lines, the count, the copies, and the entries past the count left exactly as they were.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,21 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CheckSplit(bytes, room);
 
-    const std::string file = FileBytes(bytes);
-    const std::vector<std::string> expected = ModelLines(file);
-    TextReader reader(WriteFile("input", file));
+    // All at once, or pieces of 1 to 255 bytes, so that line ends, CR LF pairs and 1A
+    // bytes fall on every place of a read's edge.
+    const std::size_t piece = data[0] % 5 == 0 ? 0 : 1 + (data[0] * 37u + size) % 255;
+    const std::vector<ModelLine> expected = ModelLines(bytes);
+    TextReader reader(bytes, piece);
     std::string line;
     std::size_t read = 0;
     try {
         while (reader.ReadLine(line)) {
-            FUZZ_REQUIRE(read < expected.size() && line == expected[read]);
+            FUZZ_REQUIRE(read < expected.size() && !expected[read].tooLong && line == expected[read].text);
             CheckSplit(line, room);
             ++read;
         }
         FUZZ_REQUIRE(read == expected.size());
     } catch (const FileError& e) {
         FUZZ_REQUIRE(e.kind() == FileError::Kind::LineTooLong);
-        FUZZ_REQUIRE(read < expected.size() && ModelTooLong(expected[read]));
+        FUZZ_REQUIRE(read < expected.size() && expected[read].tooLong);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
-// Shared pieces of the fuzz targets: the input written to a real file, so that the readers
-// take it through the same path as a file the user picks (status check, open, buffered
-// reads), and a plain model of how a text file reads, to check the readers' results
-// against, not just that they do not crash.
+// Shared pieces of the fuzz targets: the readers take the input in memory, as the path
+// versions do after the open; a scratch folder for the round trip's save; and a plain
+// model of how a text file reads, to check the readers' results against, not just that
+// they do not crash.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -54,53 +53,34 @@ inline const ScratchFolder& Scratch() {
     return folder;
 }
 
-// Writes `bytes` to the file `name` of the scratch folder and returns its path.
-inline std::filesystem::path WriteFile(const std::string& name, std::string_view bytes) {
-    const std::filesystem::path path = Scratch() / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "cannot write the fuzz input to %s\n", path.string().c_str());
-        std::abort();
-    }
-    return path;
-}
-
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// The file bytes for an input: a quarter of the inputs (by their size) get up to 64 KiB of extra
-// bytes at the front, which only lengthen line 1 (both readers pass over line 1), so that
-// the lines after it cross the end of the readers' first 64 KiB read block somewhere.
-inline std::string FileBytes(std::string_view input) {
-    constexpr std::size_t kReadBlock = 64 * 1024;
-    std::string bytes;
-    if (input.size() % 4 == 1) bytes.assign(kReadBlock - input.size() % 61, 'x');
-    bytes += input;
-    return bytes;
-}
+// One line of a file as a text-mode reader delivers it: every CR byte dropped, its "\n"
+// kept. `tooLong` tells that the reader refuses it: more than kMaxLineBytes bytes before
+// its "\n", CR bytes counted.
+struct ModelLine {
+    std::string text;
+    bool tooLong = false;
+};
 
-// The lines of a file as a text-mode reader delivers them: every CR byte dropped, a 1A
-// byte ends the file, each line keeps its "\n", and a last line without one still counts
-// unless nothing is left of it.
-inline std::vector<std::string> ModelLines(std::string_view bytes) {
-    std::string text(bytes.substr(0, bytes.find('\x1A')));
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size() - 1);
-        lines.push_back(text.substr(start, end + 1 - start));
+// The lines of a file: a 1A byte ends the file, and a last line without a line end still
+// counts unless nothing but CR bytes is left of it (and those are not too many).
+inline std::vector<ModelLine> ModelLines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1A'));
+    std::vector<ModelLine> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+        ModelLine line{std::string(bytes.substr(start, end - start)), false};
+        line.tooLong = line.text.size() > kMaxLineBytes;
+        line.text.erase(std::remove(line.text.begin(), line.text.end(), '\r'), line.text.end());
+        if (end < bytes.size()) line.text += '\n';
+        if (line.text.empty() && !line.tooLong) break;
+        lines.push_back(std::move(line));
         start = end + 1;
     }
     return lines;
-}
-
-// Whether a reader refuses `line` (as ModelLines gives it) as too long.
-inline bool ModelTooLong(const std::string& line) {
-    const std::size_t text = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
-    return text > kMaxLineBytes;
 }
 
 // Every comma-separated field of one line, however many: the line ends at its first NUL
@@ -117,14 +97,14 @@ inline std::vector<std::string> ModelFields(std::string_view line) {
     }
 }
 
-// The row count, N and every cell of the first `rows` rows of a table, to compare a table
-// before and after an operation.
-using Snapshot = std::vector<std::string>;
-inline Snapshot Take(const ChannelTable& table, int rows) {
-    Snapshot cells{std::to_string(table.RowCount()), std::to_string(table.ChannelCount())};
+// Whether two tables hold the same row count and N, and the same cells in their first
+// `rows` rows; compared in place, so that a run spends its time in the code under test.
+inline bool SameTable(const ChannelTable& a, const ChannelTable& b, int rows) {
+    if (a.RowCount() != b.RowCount() || a.ChannelCount() != b.ChannelCount()) return false;
     for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < ChannelTable::kColumns; ++column) cells.push_back(table.Cell(column, row));
-    return cells;
+        for (int column = 0; column < ChannelTable::kColumns; ++column)
+            if (a.Cell(column, row) != b.Cell(column, row)) return false;
+    return true;
 }
 
 }  // namespace quillon::fuzz

@@ -31,14 +31,18 @@ QVariant ChannelGridModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 QString ChannelGridModel::Decoded(int column, int tableRow) const {
-    QString text = DecodeShiftJis(table_.Cell(column, tableRow));
     // The columns are narrow and cannot be widened, so the view elides a long text anyway;
-    // but it lays out the whole of it on every paint, which for a field of a megabyte
-    // takes seconds. Only the start can ever be seen, so only the start is shown.
+    // but it lays out the whole of it on every paint. Only the start can ever be seen, so
+    // only the start is decoded and shown. A character takes at most two bytes, so the
+    // first 2 * kMostShownCharacters + 2 bytes give every character shown, and a double-
+    // byte character cut at their end falls past what is shown.
+    const std::string_view cell = table_.Cell(column, tableRow);
+    QString text = DecodeShiftJis(cell.substr(0, 2 * kMostShownCharacters + 2));
     if (text.size() > kMostShownCharacters) {
         qsizetype shown = kMostShownCharacters;
         if (text.at(shown - 1).isHighSurrogate()) --shown;
         text.truncate(shown);
+        text.squeeze();  // a truncated text keeps its room otherwise, for every cell
     }
     return text;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "ChannelMarks.h"
+#include "ConfigFile.h"
+#include "DataFile.h"
 #include "FileError.h"
 #include "TempDir.h"
 
@@ -16,6 +18,7 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 using T = ChannelTable;
+using namespace std::string_literals;
 
 const std::string kKeep(kKeepMark), kConvert(kConvertMark), kMu(kStrainUnit);
 const std::string kTitle = "\x8D\x5C\x90\xAC\x83\x74\x83\x40\x83\x43\x83\x8B";
@@ -164,6 +167,42 @@ TEST(ChannelTable, ASavedTableLoadsBackTheSame) {
     EXPECT_EQ(r.converted, 2);
     for (int column : {T::kNumber, T::kName, T::kUnit, T::kSign})
         EXPECT_EQ(Column(back, column, 1, 4), Column(t, column, 1, 4)) << column;
+}
+
+// The window swaps a change in, and swaps it out again when the grid cannot take it: the
+// second swap must give back every cell, the row count and N exactly.
+TEST(ChannelTable, ASecondSwapPutsTheTableBackExactly) {
+    ChannelTable t;
+    t.WriteHeaderRow();
+    ChannelTable::Change first = t.NewTable(ParseDataHeader("t\nP1,P2,P3\nm1,m2,m3\nmm," + kMu + ",kN\n"), true);
+    t.Swap(first);
+    t.Toggle(1);
+    auto state = [&t] {
+        std::vector<std::string> cells{std::to_string(t.RowCount()), std::to_string(t.ChannelCount())};
+        for (int column = 0; column < T::kColumns; ++column)
+            for (const std::string& cell : Column(t, column, 0, 60)) cells.push_back(cell);
+        return cells;
+    };
+    const std::vector<std::string> before = state();
+
+    std::string many = kTitle + "\r\nmemo\r\n";
+    for (int i = 1; i <= 55; ++i) many += "T," + std::to_string(i) + ",n,u\r\n";
+    ChannelTable::Change changes[] = {
+        t.NewTable(ParseDataHeader("t\nA,B,C,D,E\nx\ny\n"), false),
+        t.NewTable(ParseDataHeader("t\n\0\nx\ny\n"s), false),  // no channels
+        t.Load(ParseConfigFile(many)),
+        t.Load(ParseConfigFile(kTitle + "\r\nno channel lines\r\n")),
+    };
+    EXPECT_EQ(state(), before);  // building a change touches nothing
+    for (ChannelTable::Change& change : changes) {
+        const int channels = change.Channels();
+        t.Swap(change);
+        EXPECT_EQ(t.ChannelCount(), channels);
+        EXPECT_NE(state(), before);
+        t.Swap(change);
+        EXPECT_EQ(state(), before);
+    }
+    EXPECT_EQ(changes[2].memo, "memo");
 }
 
 TEST(ChannelTable, ChannelNumbersAreFormattedAsPercent4d) {

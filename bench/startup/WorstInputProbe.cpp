@@ -1,0 +1,122 @@
+// Worst-input probe: starts as the program does, shows the main window until it has been
+// drawn, then opens the largest input the readers take through the window's own handler
+// and draws the window again. The benchmark program starts it as a process of its own and
+// takes its wall time and peak memory; run by hand, it also prints the time of the open
+// and draw alone and the memory before and after.
+//   data          a data file of 120 channels whose four header lines are each as long as
+//                 a line may be
+//   config        a configuration file of as many channel lines as a file may have, each
+//                 as long as a line may be, double-byte names and units
+//   config-twice  that file opened twice: the old table and the new one are both held
+//                 while the new one is swapped in
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "ConfigFile.h"
+#include "DataFile.h"
+#include "FileDialogs.h"
+#include "FirstPaint.h"
+#include "MessageBoxes.h"
+#include "StartUp.h"
+#include "TextReader.h"
+
+namespace {
+
+// A value of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 where there is none.
+long StatusKiB(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == std::string(name) + ":") return (status >> value) ? value : 0;
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+
+// `unit` repeated to `bytes` bytes at most.
+std::string Fill(const std::string& unit, std::size_t bytes) {
+    std::string text;
+    while (text.size() + unit.size() <= bytes) text += unit;
+    return text;
+}
+
+// Every line holds kMaxLineBytes bytes before its "\n", its CR included.
+std::string LargestDataFile() {
+    constexpr std::size_t content = quillon::kMaxLineBytes - 1;
+    std::string bytes = Fill("x", content) + "\r\n";
+    for (const char* unit : {"\x8C\x76", "m", "\x83\xCA"}) {  // 計, m, μ
+        std::string line;
+        for (int k = 0; k < quillon::kMaxChannels; ++k) {
+            if (k) line += ',';
+            line += Fill(unit, (content - (quillon::kMaxChannels - 1)) / quillon::kMaxChannels);
+        }
+        bytes += line + "\r\n";
+    }
+    return bytes;
+}
+
+std::string LargestConfigFile() {
+    constexpr std::size_t content = quillon::kMaxLineBytes - 1;
+    std::string bytes = quillon::kConfigTitle + std::string("\r\n") + Fill("\x83\x81", content) + "\r\n";
+    for (int k = 1; k <= quillon::kMaxConfigChannels; ++k) {
+        std::string line = (k % 2 ? "T," : "C,") + std::to_string(k) + ",";
+        line += Fill("\x8C\x76", (content - line.size()) / 2) + ",";  // 計
+        line += Fill("\x83\xCA", content - line.size());              // μ
+        bytes += line + "\r\n";
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    const std::string kind = argc > 1 ? argv[1] : "";
+    if (kind != "data" && kind != "config" && kind != "config-twice") {
+        std::fprintf(stderr, "usage: %s data|config|config-twice\n", argv[0]);
+        return 2;
+    }
+    quillon::SetUpApplication();
+    quillon::ApplicationWindows windows;
+    quillon::MessageRecorder messages;  // an error is counted, never shown
+    windows.Open.show();
+    if (!quillon::bench::WaitForFirstPaint(windows.Open)) return 1;
+
+    QTemporaryDir dir;
+    const bool data = kind == "data";
+    const QString path = dir.filePath(data ? "largest.csv" : "largest.txt");
+    {
+        const std::string bytes = data ? LargestDataFile() : LargestConfigFile();
+        std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const long idleKiB = StatusKiB("VmRSS");
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < (kind == "config-twice" ? 2 : 1); ++round) {
+        if (data) {
+            windows.Open.OpenDialog1->SetNextAnswer(path);
+            windows.Open.BtnNewClick();
+        } else {
+            windows.Open.OpenDialog2->SetNextAnswer(path);
+            windows.Open.BtnEditClick();
+        }
+        windows.Open.grab();  // draws the window with the new grid
+    }
+    const qint64 elapsed = clock.elapsed();
+
+    const int expected = data ? quillon::kMaxChannels : quillon::kMaxConfigChannels;
+    const bool ok = messages.errors.isEmpty() && windows.Open.ChannelCount() == expected;
+    std::printf("%s: %s, %lld ms to open and draw; resident %.1f MiB before, peak %.1f MiB (%+.1f MiB)\n",
+                kind.c_str(), ok ? "taken" : "NOT TAKEN", static_cast<long long>(elapsed), idleKiB / 1024.0,
+                StatusKiB("VmHWM") / 1024.0, (StatusKiB("VmHWM") - idleKiB) / 1024.0);
+    for (const QString& error : messages.errors) std::printf("  %s\n", qPrintable(error));
+    return ok ? 0 : 1;
+}
