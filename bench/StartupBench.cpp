@@ -26,8 +26,8 @@ double Seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-// Starts `program` (with `argument`, when given) once per iteration.
-void Startup(benchmark::State& state, const char* program, const char* argument = nullptr) {
+// Starts `program` (with `argument`, unless null) once per iteration.
+void StartupWith(benchmark::State& state, const char* program, const char* argument) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     posix_spawn_file_actions_t quiet;  // Qt's notes about the offscreen platform are not ours
     posix_spawn_file_actions_init(&quiet);
@@ -60,6 +60,8 @@ void Startup(benchmark::State& state, const char* program, const char* argument 
     state.counters["peak_KiB"] = benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
 }
 
+void Startup(benchmark::State& state, const char* program) { StartupWith(state, program, nullptr); }
+
 const int kStartupBenchmarks = [] {
     const char* const quillon = "Startup/Quillon";
     const char* const plain = "Startup/plain";
@@ -80,7 +82,7 @@ const int kWorstInputBenchmarks = [] {
     for (const char* kind : {"data", "config", "config-twice"})
         Fastest(benchmark::RegisterBenchmark((std::string("WorstInput/") + kind).c_str(),
                                              [kind](benchmark::State& state) {
-                                                 Startup(state, QUILLON_WORST_INPUT_PROBE, kind);
+                                                 StartupWith(state, QUILLON_WORST_INPUT_PROBE, kind);
                                              }))
             ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     return 0;
