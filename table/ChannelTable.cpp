@@ -3,15 +3,15 @@
 #include <charconv>
 
 #include "ChannelMarks.h"
-#include "ConfigFile.h"
 #include "ChannelTableHooks.h"
+#include "ConfigFile.h"
 #include "DataFile.h"
 
 namespace quillon {
 
 namespace testing_hooks {
 void (*rowBuilt)(int) = nullptr;
-}
+}  // namespace testing_hooks
 
 namespace {
 
