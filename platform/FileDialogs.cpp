@@ -1,9 +1,19 @@
 #include "FileDialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 
 namespace quillon {
 namespace {
+
+QStringList Descriptions(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList descriptions;
+    for (int i = 0; i + 1 < parts.size(); i += 2) descriptions << parts[i];
+    return descriptions;
+}
 
 QStringList ToQtFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -25,35 +35,52 @@ QStringList ToQtFilters(const QString& filter) {
     return filters;
 }
 
+// The folder the last file dialog of this run ended in. Kept for the run only.
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
+
 }  // namespace
 
 TFileDialog::TFileDialog(Kind kind, const QString& filter, QWidget* owner)
-    : QObject(owner), kind_(kind), filters_(ToQtFilters(filter)), owner_(owner) {}
+    : QObject(owner), kind_(kind), filters_(ToQtFilters(filter)), descriptions_(Descriptions(filter)), owner_(owner) {}
 
 bool TFileDialog::Execute() {
     if (answerSet_) {
         answerSet_ = false;
         if (!next_) return false;
         FileName = *next_;
+        LastFolder() = QFileInfo(FileName).absolutePath();
         return true;
     }
-    if (!dialog_) {
-        dialog_ = new QFileDialog(owner_);
-        // Qt's own dialog: the desktop's native ones refuse names of files that do not exist.
-        dialog_->setOption(QFileDialog::DontUseNativeDialog);
-        dialog_->setNameFilters(filters_);
-        if (kind_ == Kind::Open) {
-            dialog_->setAcceptMode(QFileDialog::AcceptOpen);
-            dialog_->setFileMode(QFileDialog::AnyFile);
-        } else {
-            dialog_->setAcceptMode(QFileDialog::AcceptSave);
-            dialog_->setFileMode(QFileDialog::AnyFile);
-        }
+    // A dialog for this run alone: nothing of it, its completion pop-up included, outlives
+    // the run. What a dialog offers comes from FileName and the run's last folder.
+    QFileDialog dialog(owner_);
+    // Qt's own dialog: the desktop's native ones refuse names of files that do not exist.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters_);
+    dialog.selectNameFilter(filters_.value(0));
+    // The list shows the descriptions as they stand, while the patterns stay Qt's ("*"
+    // for every file).
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < types->count() && i < descriptions_.size(); ++i) types->setItemText(i, descriptions_[i]);
+    if (!FileName.isEmpty()) {
+        dialog.selectFile(FileName);
+        // Offered selected, so that typing replaces it.
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->selectAll();
+    } else if (!LastFolder().isEmpty()) {
+        dialog.setDirectory(LastFolder());
     }
-    dialog_->selectNameFilter(filters_.value(0));
-    if (!FileName.isEmpty()) dialog_->selectFile(FileName);
-    if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty()) return false;
-    FileName = dialog_->selectedFiles().first();
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (!chosen) {
+        LastFolder() = dialog.directory().absolutePath();
+        return false;
+    }
+    FileName = dialog.selectedFiles().first();
+    LastFolder() = QFileInfo(FileName).absolutePath();
     return true;
 }
 

@@ -1,15 +1,15 @@
 // The open-file and save-file dialogs of the windows: one object per dialog, each
-// remembering the name last chosen in it. A test tells a dialog what its next Execute()
+// remembering the name last chosen in it. Each run shows a new Qt dialog that is gone when
+// the run ends; within a run of the program, a dialog without a name of its own starts in
+// the folder the previous dialog ended in. A test tells a dialog what its next Execute()
 // answers, and it answers that without showing anything.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-class QFileDialog;
 class QWidget;
 
 namespace quillon {
@@ -33,13 +33,14 @@ public:
     void SetNextAnswer(std::optional<QString> path) { next_ = std::move(path); answerSet_ = true; }
 
     // Qt's form of the filter ("Text(*.txt);;All(*.*) (*)"); on Linux "*.*" becomes "*".
+    // The dialog lists the descriptions as they stand ("Text(*.txt)", "All(*.*)").
     QStringList NameFilters() const { return filters_; }
 
 private:
     Kind kind_;
     QStringList filters_;
+    QStringList descriptions_;
     QWidget* owner_;
-    QPointer<QFileDialog> dialog_;
     std::optional<QString> next_;
     bool answerSet_ = false;
 };

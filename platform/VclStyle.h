@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -23,15 +24,24 @@ inline const QColor clGreen{0x00, 0x80, 0x00};
 inline const QString kMsPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 inline const QString kMsGothic = QStringLiteral("ＭＳ ゴシック");
 
-// Maps the two MS font names to the metric-compatible IPA fonts (proportional and fixed),
-// then to any installed CJK sans font, so Japanese text never falls back glyph by glyph.
-// Call once after the application object exists.
+// Finds the installed family for each of the two MS font names: the metric-compatible IPA
+// fonts (proportional and fixed), else another installed CJK sans font, so Japanese text
+// never falls back glyph by glyph, under any locale. Call once after the application object
+// exists.
 void InstallFontSubstitutes();
 
-// A font of the design: family, height in pixels, bold or not.
+// A font of the design: family (one of the two MS names, asked for by the installed
+// family it resolved to), height in pixels, bold or not.
 QFont DesignFont(const QString& family, int pixelSize, bool bold);
 
-// Gives a widget a font and a text colour (window text, text and button text roles).
+// The colours the design's windows are drawn in, whatever the desktop's theme: the button
+// face of the Windows of its time, black text on white fields. A window gives it to its
+// form so that a dark desktop palette cannot leave design-coloured text on a dark ground.
+QPalette DesignPalette();
+void UseDesignPalette(QWidget* widget);
+
+// Gives a widget a font and a text colour (window text, text and button text roles, for
+// the active and inactive window; disabled text stays grey).
 void SetFontAndColor(QWidget* widget, const QFont& font, const QColor& text);
 
 // Gives a widget a background colour, filled automatically.

@@ -14,8 +14,24 @@ quillon_install() {
 }
 
 # What building the application needs.
-QUILLON_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic)
+QUILLON_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic qt6-translations-l10n)
 # What the tests need on top.
 QUILLON_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils)
 # What the fuzz targets need: clang with libFuzzer and the sanitizer run-times.
 QUILLON_FUZZ_PACKAGES=(cmake ninja-build clang libclang-rt-dev)
+# What the window tests on a real X server need: a virtual X server, a small window manager,
+# X property and input tools, and an image tool that writes the screenshots.
+QUILLON_XVFB_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick)
+
+# The window tests also run in the Japanese locale that the program's users work in, and
+# the font tests in en_US.UTF-8: generates each of them the machine does not have yet.
+quillon_test_locales() {
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  for name in ja_JP en_US; do
+    locale -a 2>/dev/null | grep -qix "${name}\.utf-\?8" && continue
+    quillon_install locales
+    echo "Generating the locale ${name}.UTF-8"
+    $sudo localedef -i "$name" -c -f UTF-8 -A /usr/share/locale/locale.alias "${name}.UTF-8"
+  done
+}

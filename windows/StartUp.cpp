@@ -2,16 +2,18 @@
 
 #include <QApplication>
 
+#include "DesktopSetUp.h"
 #include "ProgramIcon.h"
-#include "VclStyle.h"
 
 namespace quillon {
 
 void SetUpApplication() {
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillon 2.0"));
+    // The application title "Quillon 2.0" is the error box's caption (MessageBoxes). It is
+    // not Qt's application display name: Qt would append that to every window title the
+    // window manager gets, where the design's captions stand alone.
     // Lets desktops match the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
-    InstallFontSubstitutes();
+    SetUpDesktop();
     QApplication::setWindowIcon(ProgramIcon());
 }
 

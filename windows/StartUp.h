@@ -8,8 +8,8 @@
 
 namespace quillon {
 
-// The application's title, its desktop entry name, the design's fonts and the window
-// icon. Call once, right after the application object is made.
+// The desktop entry name, Qt's Japanese texts, no settings of Qt's own, the design's fonts
+// and the window icon. Call once, right after the application object is made.
 void SetUpApplication();
 
 // The windows, created in this order and living until the application ends: the main

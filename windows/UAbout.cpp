@@ -32,6 +32,7 @@ TAbout::TAbout(QWidget* parent)
     setWindowTitle(QStringLiteral("バージョン情報"));
     setFixedSize(298, 213);  // a dialog frame: not resizable
     setSizeGripEnabled(false);
+    UseDesignPalette(this);
     SetBackground(this, clGradientActiveCaption);
     SetFontAndColor(this, DesignFont(kMsPGothic, 12, false), Qt::black);
 

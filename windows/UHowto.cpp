@@ -86,6 +86,7 @@ THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     // area is 488 x 542.
     move(617, 345);
     resize(488, 542);
+    UseDesignPalette(this);
     SetBackground(this, clSkyBlue);
     const QFont titleFont = DesignFont(kMsPGothic, 21, true);
     SetFontAndColor(this, DesignFont(kMsPGothic, 13, true), clNavy);

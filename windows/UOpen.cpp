@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -79,8 +80,6 @@ QString ControlCharacterName(QChar c) {
 TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Open"));
     setWindowTitle(QStringLiteral(" Quillon Ver2.0"));
-    SetFontAndColor(this, DesignFont(kMsPGothic, 13, true), clNavy);
-    SetBackground(this, clSkyBlue);
     move(207, 105);
     resize(411 - kFrameWidth, 707 - kFrameHeight);
 
@@ -122,9 +121,14 @@ void TOpen::CreateMenu() {
 }
 
 void TOpen::CreateControls() {
+    // The form's font and colours belong to the client area, so the menu bar keeps the
+    // system's menu font and colours, as menus on the design's platform do.
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
+    UseDesignPalette(client);
+    SetFontAndColor(client, DesignFont(kMsPGothic, 13, true), clNavy);
+    SetBackground(client, clSkyBlue);
 
     Label1 = MakeLabel(client, "Label1", 64, 8, QStringLiteral("符号変換構成ファイル　作成・編集"));
     SetFontAndColor(Label1, DesignFont(kMsPGothic, 16, true), clNavy);
@@ -173,9 +177,13 @@ void TOpen::CreateControls() {
     // header row and on the empty area below the last row alike.
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->horizontalHeader()->viewport()->installEventFilter(this);
+    // Space flips the current row, as a double-click does (instead of the view's type-ahead
+    // search), so the keyboard can do the program's main job.
+    StringGrid1->installEventFilter(this);
 
     Label7 = MakeLabel(client, "Label7", 24, 560, QStringLiteral("メモ"));
     Edit1 = Place(new QLineEdit(QStringLiteral("符号変換"), client), "Edit1", 48, 560, 113, 21);
+    Label7->setBuddy(Edit1);  // screen readers name the memo box after its caption
     Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
     loadedMemo_ = kInitialMemo;
     connect(Edit1, &QLineEdit::textEdited, this, [this] { memoEdited_ = true; });
@@ -193,6 +201,15 @@ void TOpen::CreateControls() {
     Button1 = Place(new QPushButton(QStringLiteral("終　了"), client), "Button1", 280, 624, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TOpen::Button1Click);
 
+    // As on the design's platform, Enter presses the focused button.
+    for (QPushButton* button : {BtnNew, BtnEdit, BtnSave, Button1}) button->setAutoDefault(true);
+
+    // Names for screen readers: the value labels by the captions beside them, the grid by
+    // what it lists.
+    const std::pair<QLabel*, QLabel*> captions[] = {{Label3, Label5}, {Label4, Label6}, {Label11, Label12}, {Label8, Label9}};
+    for (const auto& [caption, value] : captions) value->setAccessibleName(caption->text());
+    StringGrid1->setAccessibleName(QStringLiteral("チャンネル一覧"));
+
     // Tab order of the design; labels take no focus.
     QWidget* order[] = {BtnNew, BtnEdit, StringGrid1, Button1, BtnSave, Edit1, CBStrain};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
@@ -201,7 +218,7 @@ void TOpen::CreateControls() {
 void TOpen::FormCreate() {
     table_.WriteHeaderRow();
     model_->Reload();
-    SetCurrentRow(1);
+    SetCurrentCell(1, 0);
     for (QLabel* label : {Label5, Label6, Label9, Label12}) SetLabel(label, QString());
 }
 
@@ -215,12 +232,12 @@ int TOpen::CurrentRow() const {
     return current.isValid() ? current.row() + 1 : 0;
 }
 
-void TOpen::SetCurrentRow(int row) {
+int TOpen::CurrentColumn() const { return std::max(0, StringGrid1->currentIndex().column()); }
+
+void TOpen::SetCurrentCell(int row, int column) {
     const int rows = model_->rowCount();
     if (rows == 0) return;
-    const int column = std::max(0, StringGrid1->currentIndex().column());
-    const QModelIndex index = model_->index(std::clamp(row, 1, rows) - 1, column);
-    StringGrid1->setCurrentIndex(index);
+    StringGrid1->setCurrentIndex(model_->index(std::clamp(row, 1, rows) - 1, column));
 }
 
 void TOpen::ShowConvertedCount(int converted) { SetLabel(Label12, QString::number(converted)); }
@@ -241,11 +258,11 @@ void TOpen::BtnNewClick() {
     if (!OpenDialog1->Execute()) return;
     const QString path = OpenDialog1->FileName;
     RunHandler(this, FileRole::DataFile, [&] {
-        const int current = CurrentRow();
+        const int current = CurrentRow(), column = CurrentColumn();
         ChannelTable::Change change = table_.NewTable(ReadDataHeader(ToPath(path)), CBStrain->isChecked());
         const QString channels = QString::number(change.Channels());
         SwapIn(change);
-        SetCurrentRow(current == 0 ? 1 : current);
+        SetCurrentCell(current == 0 ? 1 : current, column);
         SetLabel(Label5, path);
         SetLabel(Label6, channels);
         ShowConvertedCount(table_.ConvertedCount());
@@ -256,12 +273,12 @@ void TOpen::BtnEditClick() {
     if (!OpenDialog2->Execute()) return;
     const QString path = OpenDialog2->FileName;
     RunHandler(this, FileRole::ConfigFile, [&] {
-        const int current = CurrentRow();
+        const int current = CurrentRow(), column = CurrentColumn();
         ChannelTable::Change change = table_.Load(ReadConfigFile(ToPath(path)));
         const QString channels = QString::number(change.Channels());
         const QString memo = DecodeShiftJis(change.memo);
         SwapIn(change);
-        SetCurrentRow(table_.ChannelCount() > 0 ? 1 : current);
+        SetCurrentCell(table_.ChannelCount() > 0 ? 1 : current, column);
         SetLabel(Label5, path);
         Edit1->setText(memo);
         Edit1->setCursorPosition(0);
@@ -315,6 +332,7 @@ bool TOpen::MemoBytes(std::string& bytes) {
 }
 
 void TOpen::BtnSaveClick() {
+    const QString offered = SaveDialog1->FileName;
     if (!SaveDialog1->Execute()) return;
     const QString chosen = SaveDialog1->FileName;
     const QString path = CompleteSavePath(chosen);
@@ -323,8 +341,10 @@ void TOpen::BtnSaveClick() {
         if (!MemoBytes(memo)) return;
         // The dialog asked about overwriting only the name chosen in it.
         if (path != chosen && QFileInfo::exists(path) &&
-            !AskYesNo(this, QStringLiteral("%1 は既に存在します。\n置き換えますか？").arg(path)))
+            !AskYesNo(this, QStringLiteral("%1 は既に存在します。\n置き換えますか？").arg(path))) {
+            SaveDialog1->FileName = offered;  // a refused name is not offered again
             return;
+        }
         table_.Save(ToPath(path), memo);
         SetLabel(Label9, path);
     });
@@ -355,6 +375,16 @@ void TOpen::closeEvent(QCloseEvent* event) {
 }
 
 bool TOpen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+        if (!key->isAutoRepeat()) StringGrid1DblClick();  // a held key flips once
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+        return true;  // a right or middle double-click changes no mark
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         // The first click of a double-click on a row has made that row current; make sure
         // of it even when that click went elsewhere (to a window being activated).

@@ -63,7 +63,10 @@ private:
     void CreateMenu();
     // The grid row (1 = first channel row) of the current cell, 0 when there is none.
     int CurrentRow() const;
-    void SetCurrentRow(int row);
+    // The column of the current cell, 0 when there is none.
+    int CurrentColumn() const;
+    // Makes the cell current at that grid row (moved into the rows there are) and column.
+    void SetCurrentCell(int row, int column);
     void ShowConvertedCount(int converted);
     // Puts a new table or a load into the table and the grid together: when the grid
     // cannot take it, the table is put back as it was and the error goes on up.

@@ -1,9 +1,10 @@
-// main() for the tests of windows and controls: the application object first, with the
-// design's fonts mapped as at start-up, then every test.
+// main() for the tests of windows and controls: the application object first, set up on
+// the desktop as at start-up (Qt's Japanese texts, no settings, the design's fonts), then
+// every test.
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "VclStyle.h"
+#include "DesktopSetUp.h"
 
 int main(int argc, char* argv[]) {
     // No display is needed: CTest sets the offscreen platform, and the build's listing of
@@ -11,7 +12,6 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillon 2.0"));
-    quillon::InstallFontSubstitutes();
+    quillon::SetUpDesktop();
     return RUN_ALL_TESTS();
 }

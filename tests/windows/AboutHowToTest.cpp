@@ -170,7 +170,7 @@ TEST_F(HelpWindows, AboutWindowIsBuiltAsDesigned) {
     EXPECT_EQ(about->minimumSize(), about->maximumSize()) << "a dialog frame cannot be resized";
     EXPECT_EQ(about->palette().color(QPalette::Window), clGradientActiveCaption);
     EXPECT_EQ(about->font().pixelSize(), 12);
-    EXPECT_EQ(about->font().family(), kMsPGothic);
+    EXPECT_EQ(about->font().family(), DesignFont(kMsPGothic, 13, false).family());
 
     auto* panel = Find<QWidget>(about.get(), "Panel1");
     EXPECT_EQ(panel->geometry(), QRect(8, 8, 281, 161));
@@ -195,7 +195,7 @@ TEST_F(HelpWindows, AboutWindowIsBuiltAsDesigned) {
         }
         EXPECT_FALSE(label->text().isEmpty()) << expected.name;
         EXPECT_FALSE(label->text().contains(QLatin1Char('\n'))) << expected.name;
-        EXPECT_EQ(label->font().family(), kMsPGothic) << expected.name;
+        EXPECT_EQ(label->font().family(), DesignFont(kMsPGothic, 13, false).family()) << expected.name;
         EXPECT_EQ(label->font().pixelSize(), 13) << expected.name;
         EXPECT_TRUE(label->font().bold()) << expected.name;
         EXPECT_EQ(label->palette().color(QPalette::WindowText), clTeal) << expected.name;
@@ -243,7 +243,7 @@ TEST_F(HelpWindows, HowToWindowIsBuiltAsDesigned) {
         auto* label = Find<QLabel>(howTo.get(), expected.name);
         EXPECT_EQ(label->pos(), expected.place) << expected.name;
         EXPECT_EQ(label->text(), expected.text) << expected.name;
-        EXPECT_EQ(label->font().family(), kMsPGothic) << expected.name;
+        EXPECT_EQ(label->font().family(), DesignFont(kMsPGothic, 13, false).family()) << expected.name;
         EXPECT_EQ(label->font().pixelSize(), 21) << expected.name;
         EXPECT_TRUE(label->font().bold()) << expected.name;
         EXPECT_EQ(label->palette().color(QPalette::WindowText), clNavy) << expected.name;
@@ -252,7 +252,7 @@ TEST_F(HelpWindows, HowToWindowIsBuiltAsDesigned) {
 
     QPlainTextEdit* memo = Memo();
     EXPECT_EQ(memo->geometry(), QRect(24, 64, 441, 433));
-    EXPECT_EQ(memo->font().family(), kMsGothic);
+    EXPECT_EQ(memo->font().family(), DesignFont(kMsGothic, 13, false).family());
     EXPECT_EQ(memo->font().pixelSize(), 13);
     EXPECT_TRUE(memo->font().bold());
     EXPECT_FALSE(memo->isReadOnly());
@@ -412,8 +412,8 @@ TEST_F(HelpWindows, ResizingTheHowToWindowLeavesItsControlsInPlace) {
     }
 }
 
-// Every character is drawn from the font the widget resolves to (the substitute of the
-// design's font), not picked glyph by glyph from some other font.
+// Every character is drawn from the font the widget asks for (the installed family the
+// design's font resolved to), not picked glyph by glyph from some other font.
 TEST_F(HelpWindows, EveryCharacterIsInTheFontItsWidgetResolvesTo) {
     struct Text { QWidget* widget; QString text; };
     std::vector<Text> texts;
@@ -428,8 +428,7 @@ TEST_F(HelpWindows, EveryCharacterIsInTheFontItsWidgetResolvesTo) {
     for (const Text& t : texts) {
         const QFont requested = t.widget->font();
         const QString family = QFontInfo(requested).family();
-        EXPECT_TRUE(QFont::substitutes(requested.family()).contains(family, Qt::CaseInsensitive))
-            << t.widget->objectName().toStdString() << " resolves to " << family.toStdString();
+        EXPECT_EQ(family, requested.family()) << t.widget->objectName().toStdString();
         QFont resolved(family);
         resolved.setPixelSize(requested.pixelSize());
         resolved.setBold(requested.bold());

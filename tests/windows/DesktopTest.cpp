@@ -1,0 +1,368 @@
+// The windows as a user meets them on a desktop: the fonts the design asks for, Qt's own
+// texts in Japanese, the real file dialogs, mouse buttons and keys, a dark desktop palette,
+// the menu bar in the system's look, and names for screen readers.
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "OpenWindowFixture.h"
+#include "StartUp.h"
+#include "VclStyle.h"
+
+namespace quillon {
+namespace {
+
+// ---- Fonts -------------------------------------------------------------------------------
+
+// The design's two font names resolve to an installed family asked for by its own name (no
+// look-up through substitutes and fallbacks), the first proportional, the second fixed.
+// CTest runs this in the C and the Japanese locale, where fontconfig names the families in
+// Japanese.
+TEST(DesignFonts, ResolveToTheInstalledProportionalAndFixedFaces) {
+    const struct {
+        QString design;
+        bool fixed;
+    } fonts[] = {{kMsPGothic, false}, {kMsGothic, true}};
+    for (const auto& f : fonts) {
+        const QFont font = DesignFont(f.design, 13, true);
+        EXPECT_TRUE(QFontDatabase::families().contains(font.family())) << font.family().toStdString();
+        EXPECT_EQ(QFontInfo(font).family(), font.family());
+        const QFontMetrics metrics(font);
+        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("WWWW")),
+                  f.fixed)
+            << f.design.toStdString() << " -> " << QFontInfo(font).family().toStdString();
+        for (char32_t c : QStringLiteral("メモ符号変換○●μＱ").toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << f.design.toStdString() << ": U+" << std::hex << unsigned(c);
+    }
+}
+
+// ---- Qt's own texts ----------------------------------------------------------------------
+
+TEST(QtTexts, AreJapanese) {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&').left(2), "はい");
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&').left(3), "いいえ");
+    QFileDialog dialog(nullptr);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_NE(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), "Look in:");
+    EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Undo"), "&Undo");
+}
+
+// ---- Mouse and keyboard ------------------------------------------------------------------
+
+TEST_F(OpenWindow, OnlyTheLeftButtonsDoubleClickFlipsAMark) {
+    WriteBytes(dir / "d.csv", "t\nP1,P2\nm,m\nmm,mm\n");
+    NewTable(dir / "d.csv");
+    const struct {
+        Qt::MouseButton button;
+        QString mark;
+    } cases[] = {{Qt::RightButton, kKeep}, {Qt::MiddleButton, kKeep}, {Qt::LeftButton, kConvert}};
+    for (const auto& c : cases) {
+        const QPoint at = Grid()->visualRect(Grid()->model()->index(1, 1)).center();
+        QTest::mousePress(Grid()->viewport(), c.button, {}, at);
+        QTest::mouseRelease(Grid()->viewport(), c.button, {}, at);
+        QTest::mouseDClick(Grid()->viewport(), c.button, {}, at);
+        EXPECT_EQ(Cell(3, 2), c.mark) << c.button;
+        EXPECT_EQ(LabelText("Label12"), c.mark == kKeep ? "0" : "1") << c.button;
+    }
+    // The header row too.
+    QTest::mouseDClick(Grid()->horizontalHeader()->viewport(), Qt::RightButton, {}, QPoint(60, 10));
+    EXPECT_EQ(Cell(3, 2), kConvert);
+}
+
+TEST_F(OpenWindow, SpaceFlipsTheCurrentRowAndMovesNothing) {
+    WriteBytes(dir / "d.csv", "t\nP1,P2,P3\nm,m,m\nmm,mm,mm\n");
+    NewTable(dir / "d.csv");
+    Grid()->setFocus();
+    Grid()->setCurrentIndex(Grid()->model()->index(1, 2));
+    QTest::keyClick(Grid(), Qt::Key_Space);
+    EXPECT_EQ(Column(3, 1, 3), QStringList({kKeep, kConvert, kKeep}));
+    EXPECT_EQ(LabelText("Label12"), "1");
+    EXPECT_EQ(CurrentRow(), 2);
+    QTest::keyClick(Grid(), Qt::Key_Space);
+    EXPECT_EQ(Column(3, 1, 3), QStringList({kKeep, kKeep, kKeep}));
+    EXPECT_EQ(CurrentRow(), 2);
+}
+
+TEST_F(OpenWindow, EnterPressesTheFocusedButton) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const std::string name = key == Qt::Key_Return ? "return" : "enter";
+        WriteBytes(dir / (name + ".csv"), "t\nP1\nm\nmm\n");
+        const QString data = QString::fromStdString((dir / (name + ".csv")).string());
+        const QString saved = QString::fromStdString((dir / name).string());
+        Dialog("OpenDialog1")->SetNextAnswer(data);
+        Find<QPushButton>("BtnNew")->setFocus();
+        QTest::keyClick(Find<QPushButton>("BtnNew"), key);
+        EXPECT_EQ(LabelText("Label5"), data) << name;
+        Dialog("SaveDialog1")->SetNextAnswer(saved);
+        Find<QPushButton>("BtnSave")->setFocus();
+        QTest::keyClick(Find<QPushButton>("BtnSave"), key);
+        EXPECT_EQ(LabelText("Label9"), saved + ".txt") << name;
+    }
+    Find<QPushButton>("Button1")->setFocus();
+    QTest::keyClick(Find<QPushButton>("Button1"), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// ---- Current cell ------------------------------------------------------------------------
+
+TEST_F(OpenWindow, NewTableAndLoadKeepTheCurrentColumn) {
+    WriteBytes(dir / "d.csv", "t\nP1,P2,P3\nm,m,m\nmm,mm,mm\n");
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\nT,2,b,u\r\n");
+    NewTable(dir / "d.csv");
+    Grid()->setCurrentIndex(Grid()->model()->index(2, 3));
+    NewTable(dir / "d.csv");
+    EXPECT_EQ(Grid()->currentIndex().row(), 2);
+    EXPECT_EQ(Grid()->currentIndex().column(), 3);
+    Load(dir / "c.txt");
+    EXPECT_EQ(Grid()->currentIndex().row(), 0);
+    EXPECT_EQ(Grid()->currentIndex().column(), 3);
+}
+
+// ---- Colours and the menu bar ------------------------------------------------------------
+
+// Under a dark desktop palette the windows look exactly as under a light one.
+TEST(DarkDesktop, WindowsLookTheSameAsUnderALightPalette) {
+    auto render = [](const QPalette& desktop) {
+        const QPalette saved = QApplication::palette();
+        QApplication::setPalette(desktop);
+        QList<QImage> images;
+        {
+            ApplicationWindows windows;
+            windows.Open.show();
+            windows.HowTo.show();
+            windows.About.show();
+            QApplication::processEvents();
+            images << windows.Open.centralWidget()->grab().toImage() << windows.HowTo.grab().toImage()
+                   << windows.About.grab().toImage();
+        }
+        QApplication::setPalette(saved);
+        return images;
+    };
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    QPalette light(QColor(0xF0, 0xF0, 0xF0), QColor(0xFF, 0xFF, 0xFF));
+    const QList<QImage> underDark = render(dark), underLight = render(light);
+    const char* names[] = {"main window", "How-to window", "About window"};
+    for (int i = 0; i < underDark.size(); ++i) EXPECT_TRUE(underDark[i] == underLight[i]) << names[i];
+}
+
+TEST_F(OpenWindow, MenuBarAndMenusUseTheSystemsMenuFontAndColours) {
+    QMenuBar* bar = window->menuBar();
+    EXPECT_EQ(bar->font(), QApplication::font(bar));
+    EXPECT_EQ(bar->palette().color(QPalette::ButtonText), QApplication::palette(bar).color(QPalette::ButtonText));
+    EXPECT_EQ(bar->palette().color(QPalette::Window), QApplication::palette(bar).color(QPalette::Window));
+    for (QAction* top : bar->actions()) {
+        EXPECT_EQ(top->menu()->font(), QApplication::font(top->menu())) << top->text().toStdString();
+        EXPECT_EQ(top->menu()->palette().color(QPalette::WindowText),
+                  QApplication::palette(top->menu()).color(QPalette::WindowText));
+    }
+}
+
+// ---- Accessibility -----------------------------------------------------------------------
+
+TEST_F(OpenWindow, ScreenReadersGetNamesForTheMemoTheValuesAndTheGrid) {
+    const struct {
+        const char* control;
+        QString name;
+    } cases[] = {{"Edit1", "メモ"},          {"Label5", "入力ファイル"},     {"Label6", "チャンネル数"},
+                 {"Label12", "変換チャンネル数"}, {"Label9", "出力ファイル"}, {"StringGrid1", "チャンネル一覧"}};
+    for (const auto& c : cases) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(c.control));
+        ASSERT_NE(accessible, nullptr) << c.control;
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << c.control;
+    }
+}
+
+// ---- The real file dialogs ---------------------------------------------------------------
+
+// Runs `act` on the file dialog as soon as it is shown.
+void OnNextDialog(std::function<void(QFileDialog*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start();
+}
+
+QLineEdit* FileNameBox(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+// Goes to the file's folder and types its name as a user does, letter by letter (the
+// completion pop-up comes up), then presses Return.
+void TypeAndAccept(QFileDialog* dialog, const QString& path) {
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    QLineEdit* name = FileNameBox(dialog);
+    name->selectAll();
+    QTest::keyClicks(name, QFileInfo(path).fileName());
+    QTest::keyClick(name, Qt::Key_Return);
+    if (dialog->isVisible()) QTest::keyClick(name, Qt::Key_Return);  // the first closed the pop-up
+}
+
+struct DialogCase {
+    const char* dialog;
+    const char* button;
+    QStringList filters;
+};
+const DialogCase kDialogs[] = {
+    {"OpenDialog1", "BtnNew", {"標準形式データファイル(*.csv)", "すべて(*.*)"}},
+    {"OpenDialog2", "BtnEdit", {"構成ファイル(*.txt)", "すべて(*.*)"}},
+    {"SaveDialog1", "BtnSave", {"構成ファイル(*.txt)", "すべて(*.*)"}},
+};
+
+// Each dialog shows the design's filters and offers the name last chosen in it, selected;
+// a cancel does not change what it offers; nothing of a dialog stays behind.
+TEST_F(OpenWindow, RealDialogsOfferTheLastChosenNameAndLeaveNothingBehind) {
+    WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\n");
+    WriteBytes(dir / "noext", "x");
+    const QString folder = QString::fromStdString(dir.path().string());
+    const QString chosen[] = {folder + "/d.csv", folder + "/c.txt", folder + "/s.txt"};
+    int i = 0;
+    for (const DialogCase& c : kDialogs) {
+        SCOPED_TRACE(c.dialog);
+        const int topLevels = QApplication::topLevelWidgets().size();
+        QStringList filters;
+        bool allShowsNoExtension = false;
+        OnNextDialog([&](QFileDialog* dialog) {
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int k = 0; k < types->count(); ++k) filters << types->itemText(k);
+            types->setCurrentIndex(1);
+            emit types->activated(1);
+            emit types->textActivated(types->itemText(1));
+            dialog->setDirectory(folder);
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            for (int wait = 0; wait < 300 && !model->index(folder + "/d.csv").isValid(); ++wait) QTest::qWait(10);
+            allShowsNoExtension = model->index(folder + "/noext").isValid();
+            types->setCurrentIndex(0);
+            emit types->activated(0);
+            TypeAndAccept(dialog, chosen[i]);
+        });
+        Click(c.button);
+        EXPECT_EQ(filters, c.filters);
+        EXPECT_TRUE(allShowsNoExtension);
+        EXPECT_EQ(Dialog(c.dialog)->FileName, chosen[i]);
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_TRUE(w == window.get() || !w->isVisible()) << w->metaObject()->className();
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels);
+
+        // Typed, then cancelled: the next run offers the chosen name again, selected.
+        QStringList offered;
+        OnNextDialog([&](QFileDialog* dialog) {
+            offered << FileNameBox(dialog)->text() << FileNameBox(dialog)->selectedText();
+            QTest::keyClicks(FileNameBox(dialog), "typed");
+            dialog->reject();
+        });
+        Click(c.button);
+        OnNextDialog([&](QFileDialog* dialog) {
+            offered << FileNameBox(dialog)->text() << FileNameBox(dialog)->selectedText()
+                    << QDir(dialog->directory()).absolutePath();
+            dialog->reject();
+        });
+        Click(c.button);
+        const QString name = QFileInfo(chosen[i]).fileName();
+        EXPECT_EQ(offered, QStringList({name, name, name, name, folder}));
+        EXPECT_EQ(Dialog(c.dialog)->FileName, chosen[i]);
+        ++i;
+    }
+}
+
+// A dialog opening for the first time starts in the folder the previous dialog was in.
+TEST_F(OpenWindow, FirstSaveDialogStartsBesideTheDataFile) {
+    TempDir other;
+    WriteBytes(other / "d.csv", "t\nP1\nm\nmm\n");
+    const QString folder = QString::fromStdString(other.path().string());
+    OnNextDialog([&](QFileDialog* dialog) {  // the whole path pasted into the name box
+        FileNameBox(dialog)->setText(folder + "/d.csv");
+        QTest::keyClick(FileNameBox(dialog), Qt::Key_Return);
+    });
+    Click("BtnNew");
+    ASSERT_EQ(LabelText("Label5"), folder + "/d.csv");
+    QString startedIn;
+    OnNextDialog([&](QFileDialog* dialog) {
+        startedIn = QDir(dialog->directory()).absolutePath();
+        dialog->reject();
+    });
+    Click("BtnSave");
+    EXPECT_EQ(startedIn, folder);
+}
+
+// A refused replace does not become the name the save dialog offers.
+TEST_F(OpenWindow, RefusedReplaceIsNotOfferedAgain) {
+    WriteBytes(dir / "out.txt", "old");
+    const QString kept = QString::fromStdString((dir / "kept.txt").string());
+    Save(kept);
+    Save(QString::fromStdString((dir / "out").string()));  // asks, and no is the answer
+    ASSERT_EQ(messages.questions.size(), 1);
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "old");
+    EXPECT_EQ(Dialog("SaveDialog1")->FileName, kept);
+}
+
+// Nothing is written to the user's folders: the dialogs run in a child process whose home
+// and configuration folders are empty temporary folders, which stay empty.
+TEST(UserFolders, DialogsWriteNothing) {
+    if (qEnvironmentVariableIsSet("QUILLON_DIALOG_CHILD")) {
+        TempDir dir;
+        WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
+        const QString folder = QString::fromStdString(dir.path().string());
+        MessageRecorder messages;
+        TOpen window;
+        window.show();
+        const std::pair<QPushButton*, const char*> runs[] = {
+            {window.BtnNew, "d.csv"}, {window.BtnSave, "s.txt"}, {window.BtnEdit, "s.txt"}, {window.BtnNew, "d.csv"}};
+        for (const auto& [button, name] : runs) {
+            OnNextDialog([&](QFileDialog* dialog) { TypeAndAccept(dialog, folder + "/" + name); });
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        EXPECT_EQ(messages.errors, QStringList());
+        EXPECT_EQ(window.Label9->text(), folder + "/s.txt");
+        return;
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath(QStringLiteral(".config"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_DIALOG_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UserFolders.DialogsWriteNothing")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    QStringList left;
+    for (QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        left << it.next();
+    EXPECT_EQ(left, QStringList({home.path() + "/.config"}));
+}
+
+}  // namespace
+}  // namespace quillon
