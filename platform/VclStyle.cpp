@@ -31,6 +31,9 @@ QString InstalledFamily(const QStringList& wanted) {
 }  // namespace
 
 void InstallFontSubstitutes() {
+    // Loads the font database first: before that, Qt 6.4 on X11 does not match a family by
+    // its other (English) name under a Japanese locale.
+    QFontDatabase::families();
     // First the metric-compatible IPA fonts, then other CJK fonts Debian ships.
     const QStringList proportional = {"IPAPGothic", "IPAexGothic", "Noto Sans CJK JP", "VL PGothic",
                                       "TakaoPGothic", "Droid Sans Fallback", "WenQuanYi Zen Hei"};

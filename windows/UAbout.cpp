@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "ProgramIcon.h"
 #include "ShowWindow.h"
@@ -82,8 +83,21 @@ void TAbout::setVisible(bool visible) {
         const QWidget* active = QApplication::activeWindow();
         const QScreen* screen = active != nullptr ? active->screen() : this->screen();
         if (screen != nullptr) move(quillon::CentredOnScreen(screen->geometry(), quillon::OuterSize(this)));
+        awaitingFrame_ = true;
     }
+    if (!visible) awaitingFrame_ = false;
     QDialog::setVisible(visible);
+}
+
+void TAbout::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // Before the first show the frame's size could only be guessed; once the window manager
+    // has framed the window, centre it again by its real outer size.
+    const QWindow* handle = windowHandle();
+    if (!awaitingFrame_ || handle == nullptr || handle->frameMargins().isNull()) return;
+    awaitingFrame_ = false;
+    const QPoint centred = quillon::CentredOnScreen(screen()->geometry(), frameGeometry().size());
+    if (frameGeometry().topLeft() != centred) move(centred);
 }
 
 void TAbout::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QKeyEvent;
+class QMoveEvent;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -30,6 +31,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     quillon::TCustomPanel* Panel1;
@@ -40,4 +42,5 @@ private:
     QLabel* Copyright;
     QPushButton* OKButton;
     bool placed_ = false;
+    bool awaitingFrame_ = false;  // first shown, its frame not yet known
 };

@@ -142,6 +142,9 @@ TEST_F(OpenWindow, NewTableAndLoadKeepTheCurrentColumn) {
 
 // Under a dark desktop palette the windows look exactly as under a light one.
 TEST(DarkDesktop, WindowsLookTheSameAsUnderALightPalette) {
+    // A steady text cursor, so a blink cannot tell the two renders apart.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
     auto render = [](const QPalette& desktop) {
         const QPalette saved = QApplication::palette();
         QApplication::setPalette(desktop);
@@ -151,7 +154,8 @@ TEST(DarkDesktop, WindowsLookTheSameAsUnderALightPalette) {
             windows.Open.show();
             windows.HowTo.show();
             windows.About.show();
-            QApplication::processEvents();
+            // The About window ends up active in both renders, so focus draws alike.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&windows.About));
             images << windows.Open.centralWidget()->grab().toImage() << windows.HowTo.grab().toImage()
                    << windows.About.grab().toImage();
         }
@@ -166,6 +170,7 @@ TEST(DarkDesktop, WindowsLookTheSameAsUnderALightPalette) {
     QPalette light(QColor(0xF0, 0xF0, 0xF0), QColor(0xFF, 0xFF, 0xFF));
     const QList<QImage> underDark = render(dark), underLight = render(light);
     const char* names[] = {"main window", "How-to window", "About window"};
+    QApplication::setCursorFlashTime(flashTime);
     for (int i = 0; i < underDark.size(); ++i) EXPECT_TRUE(underDark[i] == underLight[i]) << names[i];
 }
 
@@ -194,6 +199,71 @@ TEST_F(OpenWindow, ScreenReadersGetNamesForTheMemoTheValuesAndTheGrid) {
         ASSERT_NE(accessible, nullptr) << c.control;
         EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << c.control;
     }
+}
+
+// ---- What the window manager gets ---------------------------------------------------------
+
+// The title a window has on the X server (_NET_WM_NAME, as the window manager reads it).
+QString WindowManagerTitle(QWidget* window) {
+    QProcess xprop;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // UTF-8 as it is, not escaped
+    xprop.setProcessEnvironment(env);
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"),
+                                          QString::number(window->winId()), QStringLiteral("_NET_WM_NAME")});
+    if (!xprop.waitForFinished(10000)) return QStringLiteral("(xprop did not finish)");
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype open = out.indexOf(QLatin1Char('"'));
+    return open < 0 ? out : out.mid(open + 1, out.lastIndexOf(QLatin1Char('"')) - open - 1);
+}
+
+void OnNextModal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start();
+}
+
+// Runs on an X server only (scripts/xvfb-tests, with a window manager): offscreen there is no
+// window manager to read a title.
+TEST(WindowManager, GetsTheDesignsCaptionsAlone) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    ApplicationWindows windows;
+    windows.Open.show();
+    windows.Open.N6Click();
+    windows.Open.N8Click();
+    for (QWidget* w : {static_cast<QWidget*>(&windows.Open), static_cast<QWidget*>(&windows.About),
+                       static_cast<QWidget*>(&windows.HowTo)})
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(WindowManagerTitle(&windows.Open), " Quillon Ver2.0");
+    EXPECT_EQ(WindowManagerTitle(&windows.About), "バージョン情報");
+    EXPECT_EQ(WindowManagerTitle(&windows.HowTo), " 使い方");
+
+    QStringList dialogs;
+    for (TFileDialog* dialog : {windows.Open.OpenDialog1, windows.Open.SaveDialog1}) {
+        OnNextModal([&](QWidget* modal) {
+            QTest::qWaitForWindowExposed(modal);
+            dialogs << WindowManagerTitle(modal) + QStringLiteral("|") + modal->windowTitle();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        dialog->Execute();
+    }
+    EXPECT_EQ(dialogs, QStringList({"開く|開く", "名前を付けて保存|名前を付けて保存"}));
+
+    QString errorBox;
+    OnNextModal([&](QWidget* modal) {
+        QTest::qWaitForWindowExposed(modal);
+        errorBox = WindowManagerTitle(modal);
+        static_cast<QDialog*>(modal)->reject();
+    });
+    ShowErrorBox(&windows.Open, QStringLiteral("エラー"));
+    EXPECT_EQ(errorBox, "Quillon 2.0");
 }
 
 // ---- The real file dialogs ---------------------------------------------------------------
