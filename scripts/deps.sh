@@ -35,3 +35,21 @@ quillon_test_locales() {
     $sudo localedef -i "$name" -c -f UTF-8 -A /usr/share/locale/locale.alias "${name}.UTF-8"
   done
 }
+
+# Starts a virtual X server on a free display with the openbox window manager, exports
+# DISPLAY and stops both when the calling script ends.
+quillon_start_xvfb() {
+  local fd number
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  QUILLON_XVFB_PID=$!
+  read -r -t 10 number <&"$fd"
+  export DISPLAY=":$number"
+  openbox >/dev/null 2>&1 &
+  QUILLON_WM_PID=$!
+  trap 'kill "$QUILLON_WM_PID" "$QUILLON_XVFB_PID" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
+    sleep 0.1
+  done
+}

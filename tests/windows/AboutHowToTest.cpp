@@ -403,8 +403,8 @@ TEST_F(HelpWindows, ResizingTheHowToWindowLeavesItsControlsInPlace) {
     const QRect label2 = Find<QLabel>(howTo.get(), "Label2")->geometry();
     for (QSize size : {QSize(900, 800), QSize(300, 200), QSize(488, 542)}) {
         howTo->resize(size);
-        QApplication::processEvents();
-        EXPECT_EQ(howTo->size(), size);
+        // On an X server the window manager answers the resize a little later.
+        EXPECT_TRUE(WaitUntil([&] { return howTo->size() == size; }));
         EXPECT_EQ(Memo()->geometry(), memo);
         EXPECT_EQ(memo, QRect(24, 64, 441, 433));
         EXPECT_EQ(Find<QLabel>(howTo.get(), "Label1")->geometry(), label1);

@@ -142,20 +142,14 @@ TEST_F(OpenWindow, NewTableAndLoadKeepTheCurrentColumn) {
 
 // Under a dark desktop palette the windows look exactly as under a light one.
 TEST(DarkDesktop, WindowsLookTheSameAsUnderALightPalette) {
-    // A steady text cursor, so a blink cannot tell the two renders apart.
-    const int flashTime = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
+    // The windows are drawn without being shown: no window is active, so neither focus nor
+    // a blinking text cursor can tell the two renders apart.
     auto render = [](const QPalette& desktop) {
         const QPalette saved = QApplication::palette();
         QApplication::setPalette(desktop);
         QList<QImage> images;
         {
             ApplicationWindows windows;
-            windows.Open.show();
-            windows.HowTo.show();
-            windows.About.show();
-            // The About window ends up active in both renders, so focus draws alike.
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&windows.About));
             images << windows.Open.centralWidget()->grab().toImage() << windows.HowTo.grab().toImage()
                    << windows.About.grab().toImage();
         }
@@ -170,8 +164,11 @@ TEST(DarkDesktop, WindowsLookTheSameAsUnderALightPalette) {
     QPalette light(QColor(0xF0, 0xF0, 0xF0), QColor(0xFF, 0xFF, 0xFF));
     const QList<QImage> underDark = render(dark), underLight = render(light);
     const char* names[] = {"main window", "How-to window", "About window"};
-    QApplication::setCursorFlashTime(flashTime);
-    for (int i = 0; i < underDark.size(); ++i) EXPECT_TRUE(underDark[i] == underLight[i]) << names[i];
+    ASSERT_EQ(underDark.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(underDark[i].isNull()) << names[i];
+        EXPECT_TRUE(underDark[i] == underLight[i]) << names[i];
+    }
 }
 
 TEST_F(OpenWindow, MenuBarAndMenusUseTheSystemsMenuFontAndColours) {
