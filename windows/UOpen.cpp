@@ -59,8 +59,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QS
 
 std::filesystem::path ToPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
+// Shows a value in its label; screen readers get it as the label's description, its name
+// being the caption beside it.
 void SetLabel(QLabel* label, const QString& text) {
     label->setText(text);
+    label->setAccessibleDescription(text);
     label->adjustSize();
 }
 
@@ -204,9 +207,10 @@ void TOpen::CreateControls() {
     // As on the design's platform, Enter presses the focused button.
     for (QPushButton* button : {BtnNew, BtnEdit, BtnSave, Button1}) button->setAutoDefault(true);
 
-    // Names for screen readers: the value labels by the captions beside them, the grid by
-    // what it lists.
-    const std::pair<QLabel*, QLabel*> captions[] = {{Label3, Label5}, {Label4, Label6}, {Label11, Label12}, {Label8, Label9}};
+    // Names for screen readers: the value labels by the captions beside them (their value
+    // is the description, see SetLabel), the grid by what it lists.
+    const std::pair<QLabel*, QLabel*> captions[] = {
+        {Label3, Label5}, {Label4, Label6}, {Label11, Label12}, {Label8, Label9}};
     for (const auto& [caption, value] : captions) value->setAccessibleName(caption->text());
     StringGrid1->setAccessibleName(QStringLiteral("チャンネル一覧"));
 

@@ -196,6 +196,14 @@ TEST_F(OpenWindow, ScreenReadersGetNamesForTheMemoTheValuesAndTheGrid) {
         ASSERT_NE(accessible, nullptr) << c.control;
         EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << c.control;
     }
+    // The values themselves come as the labels' descriptions.
+    WriteBytes(dir / "d.csv", "t\nP1,P2\nm,m\nmm," + kMu + "\n");
+    NewTable(dir / "d.csv");
+    const std::pair<const char*, QString> values[] = {
+        {"Label5", QString::fromStdString((dir / "d.csv").string())}, {"Label6", "2"}, {"Label12", "1"}};
+    for (const auto& [control, value] : values)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QWidget>(control))->text(QAccessible::Description), value)
+            << control;
 }
 
 // ---- What the window manager gets ---------------------------------------------------------
