@@ -21,6 +21,14 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
     QMessageBox::critical(parent, kCaption, message, QMessageBox::Ok);
 }
 
+void ShowWarningBox(QWidget* parent, const QString& message) {
+    if (recorder) {
+        recorder->warnings << message;
+        return;
+    }
+    QMessageBox::warning(parent, kCaption, message, QMessageBox::Ok);
+}
+
 bool AskYesNo(QWidget* parent, const QString& question) {
     if (recorder) {
         recorder->questions << question;

@@ -14,6 +14,9 @@ namespace quillon {
 // The standard error box: caption "Quillon 2.0", error icon, OK button.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
+// A warning box with the same caption, a warning icon and an OK button.
+void ShowWarningBox(QWidget* parent, const QString& message);
+
 // Asks a yes/no question in a box with the same caption; true for yes. No is the default.
 bool AskYesNo(QWidget* parent, const QString& question);
 
@@ -25,6 +28,7 @@ public:
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
     QStringList errors;     // every error message shown, in order
+    QStringList warnings;   // every warning shown, in order
     QStringList questions;  // every question asked, in order
     QList<bool> answers;    // answers for the next questions; no when empty
 };

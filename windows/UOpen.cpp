@@ -83,6 +83,7 @@ QString ControlCharacterName(QChar c) {
 TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Open"));
     setWindowTitle(QStringLiteral(" Quillon Ver2.0"));
+    setAcceptDrops(true);
     move(207, 105);
     resize(411 - kFrameWidth, 707 - kFrameHeight);
 
@@ -256,11 +257,13 @@ void TOpen::SwapIn(ChannelTable::Change& change) {
     }
 }
 
+void TOpen::BtnNewClick() {
+    if (OpenDialog1->Execute()) NewTableFrom(OpenDialog1->FileName);
+}
+
 // The file is read and the new rows built aside; only then do table and grid change, so a
 // refused file or memory running out leaves everything as it was.
-void TOpen::BtnNewClick() {
-    if (!OpenDialog1->Execute()) return;
-    const QString path = OpenDialog1->FileName;
+void TOpen::NewTableFrom(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
         ChannelTable::Change change = table_.NewTable(ReadDataHeader(ToPath(path)), CBStrain->isChecked());
@@ -270,12 +273,15 @@ void TOpen::BtnNewClick() {
         SetLabel(Label5, path);
         SetLabel(Label6, channels);
         ShowConvertedCount(table_.ConvertedCount());
+        WarnIfNotShiftJis(path, FileRole::DataFile);
     });
 }
 
 void TOpen::BtnEditClick() {
-    if (!OpenDialog2->Execute()) return;
-    const QString path = OpenDialog2->FileName;
+    if (OpenDialog2->Execute()) LoadConfigFrom(OpenDialog2->FileName);
+}
+
+void TOpen::LoadConfigFrom(const QString& path) {
     RunHandler(this, FileRole::ConfigFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
         ChannelTable::Change change = table_.Load(ReadConfigFile(ToPath(path)));
@@ -290,6 +296,7 @@ void TOpen::BtnEditClick() {
         memoEdited_ = false;
         SetLabel(Label6, channels);
         ShowConvertedCount(table_.ConvertedCount());
+        WarnIfNotShiftJis(path, FileRole::ConfigFile);
     });
 }
 

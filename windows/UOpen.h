@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ChannelTable.h"
+#include "ErrorMessages.h"
 
 class QAction;
 class QCheckBox;
@@ -40,6 +41,14 @@ public:
     // the very end ("data.").
     static QString CompleteSavePath(const QString& chosen);
 
+    // The work of 新規作成 and 編集 once a path has been chosen.
+    void NewTableFrom(const QString& path);
+    void LoadConfigFrom(const QString& path);
+    // A path handed over by the command line or dropped on the window: a "*.csv" file
+    // (any case) builds a new table as 新規作成 does, with the strain option as it is now;
+    // a "*.txt" file is loaded as 編集 does; anything else is refused with a message.
+    void OpenFile(const QString& path);
+
     // Event handlers.
     void FormCreate();
     void BtnNewClick();
@@ -57,6 +66,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // One file dropped on the window is opened as by OpenFile.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
@@ -71,6 +84,8 @@ private:
     // Puts a new table or a load into the table and the grid together: when the grid
     // cannot take it, the table is put back as it was and the error goes on up.
     void SwapIn(ChannelTable::Change& change);
+    // Tells the user when a data or configuration file just read looks like UTF-8.
+    void WarnIfNotShiftJis(const QString& path, FileRole role);
     // The memo as Shift-JIS bytes: as loaded unless edited since. Shows an error and
     // returns false for a memo that cannot be written.
     bool MemoBytes(std::string& bytes);

@@ -1,0 +1,75 @@
+#include "TextEncoding.h"
+
+#include <string>
+
+#include "TextReader.h"
+
+namespace quillon {
+namespace {
+
+using Byte = unsigned char;
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const Byte b = static_cast<Byte>(bytes[i]);
+        std::size_t extra = 0;
+        Byte min2 = 0x80, max2 = 0xBF;  // the range of the second byte
+        if (b < 0x80) { ++i; continue; }
+        if (b >= 0xC2 && b <= 0xDF) extra = 1;
+        else if (b == 0xE0) { extra = 2; min2 = 0xA0; }
+        else if (b == 0xED) { extra = 2; max2 = 0x9F; }  // no surrogates
+        else if (b >= 0xE1 && b <= 0xEF) extra = 2;
+        else if (b == 0xF0) { extra = 3; min2 = 0x90; }
+        else if (b >= 0xF1 && b <= 0xF3) extra = 3;
+        else if (b == 0xF4) { extra = 3; max2 = 0x8F; }
+        else return false;
+        if (bytes.size() - i <= extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const Byte c = static_cast<Byte>(bytes[i + k]);
+            const Byte lo = k == 1 ? min2 : 0x80, hi = k == 1 ? max2 : 0xBF;
+            if (c < lo || c > hi) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Code page 932 by its byte structure: single bytes 00-7F and A1-DF (half-width kana);
+// lead bytes 81-9F and E0-FC, each followed by a trail byte 40-7E or 80-FC. The lead
+// bytes 85, 86, EB, EC and EF start no character in code page 932.
+bool IsValidShiftJis(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const Byte b = static_cast<Byte>(bytes[i]);
+        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+        if (!((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) return false;
+        if (b == 0x85 || b == 0x86 || b == 0xEB || b == 0xEC || b == 0xEF) return false;
+        if (++i == bytes.size()) return false;
+        const Byte t = static_cast<Byte>(bytes[i]);
+        if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LooksPlainlyUtf8(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
+    bool nonAscii = false;
+    for (char c : bytes) nonAscii = nonAscii || static_cast<Byte>(c) >= 0x80;
+    return nonAscii && IsValidUtf8(bytes) && !IsValidShiftJis(bytes);
+}
+
+bool FileLooksPlainlyUtf8(const std::filesystem::path& path, int lines) {
+    try {
+        TextReader reader(path);
+        std::string text, line;
+        for (int i = 0; i < lines && reader.ReadLine(line); ++i) text += line;
+        return LooksPlainlyUtf8(text);
+    } catch (...) {
+        // Only a warning hangs on this: a file that cannot be read again gets none.
+        return false;
+    }
+}
+
+}  // namespace quillon
