@@ -1,5 +1,5 @@
-# Installs the build into a scratch prefix and checks that the program, its desktop entry and
-# its icons land where a Linux desktop's menu looks for them.
+# Installs the build into a scratch prefix and checks that the program, its desktop entry, its
+# icons, its metainfo and its manual page land where a Linux desktop and man look for them.
 # cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DBINDIR=bin -DDATADIR=share -P InstallCheck.cmake
 cmake_minimum_required(VERSION 3.16)
 file(REMOVE_RECURSE "${PREFIX}")
@@ -12,8 +12,12 @@ endif()
 set(expected
     "${BINDIR}/quillon"
     "${DATADIR}/applications/quillon.desktop"
-    "${DATADIR}/icons/hicolor/32x32/apps/quillon.png"
-    "${DATADIR}/icons/hicolor/scalable/apps/quillon.svg")
+    "${DATADIR}/icons/hicolor/scalable/apps/quillon.svg"
+    "${DATADIR}/metainfo/org.quillon.Quillon.metainfo.xml"
+    "${DATADIR}/man/man1/quillon.1.gz")
+foreach(size 16 24 32 48 64 128 256)
+  list(APPEND expected "${DATADIR}/icons/hicolor/${size}x${size}/apps/quillon.png")
+endforeach()
 foreach(path IN LISTS expected)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}\n${output}")
@@ -25,7 +29,7 @@ endif()
 
 # The entry starts the installed program by name and shows the installed icon by name.
 file(STRINGS "${PREFIX}/${DATADIR}/applications/quillon.desktop" entry)
-foreach(line "Exec=quillon" "Icon=quillon" "Type=Application")
+foreach(line "Exec=quillon %f" "Icon=quillon" "Type=Application" "MimeType=text/csv;")
   if(NOT line IN_LIST entry)
     message(FATAL_ERROR "quillon.desktop lacks the line ${line}")
   endif()
