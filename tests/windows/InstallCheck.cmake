@@ -14,7 +14,8 @@ set(expected
     "${DATADIR}/applications/quillon.desktop"
     "${DATADIR}/icons/hicolor/scalable/apps/quillon.svg"
     "${DATADIR}/metainfo/org.quillon.Quillon.metainfo.xml"
-    "${DATADIR}/man/man1/quillon.1.gz")
+    "${DATADIR}/man/man1/quillon.1.gz"
+    "${DATADIR}/man/ja/man1/quillon.1.gz")
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND expected "${DATADIR}/icons/hicolor/${size}x${size}/apps/quillon.png")
 endforeach()
