@@ -54,13 +54,18 @@ protected:
     bool Drop(const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
-        const QPointF at = window->mapFromGlobal(Grid()->mapToGlobal(Grid()->rect().center()));
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        const QPoint at = window->mapFromGlobal(Grid()->mapToGlobal(Grid()->rect().center()));
+        // Qt hands a drag to the nearest widget under the pointer that takes drops: over
+        // the grid, that is the window itself.
+        QWidget* target = window->childAt(at);
+        while (target && !target->acceptDrops()) target = target->parentWidget();
+        EXPECT_EQ(target, window.get());
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &enter);
         if (!enter.isAccepted()) return false;
-        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &drop);
         QCoreApplication::processEvents();
         return drop.isAccepted();
