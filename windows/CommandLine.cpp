@@ -35,10 +35,11 @@ CommandLine ParseArguments(const QStringList& arguments) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Quillon 2.0: 符号変換構成ファイルを作成・編集します。\n"
+        QStringLiteral("Quillon %1: 符号変換構成ファイルを作成・編集します。\n"
                        "計測データファイル (*.csv) を渡すと、新規作成と同じように表を作ります"
                        "（ひずみゲージチャンネル符号変換はオン）。\n"
-                       "構成ファイル (*.txt) を渡すと、編集と同じように読み込みます。"));
+                       "構成ファイル (*.txt) を渡すと、編集と同じように読み込みます。")
+            .arg(QStringLiteral(QUILLON_VERSION)));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("このヘルプを表示して終了します。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -61,14 +62,14 @@ CommandLine ParseArguments(const QStringList& arguments) {
     } else if (parser.isSet(version)) {
         Print(stdout, QStringLiteral("Quillon %1\n").arg(QStringLiteral(QUILLON_VERSION)));
         result.exitCode = 0;
-    } else if (parser.positionalArguments().size() > 1) {
+    } else if (const QStringList files = parser.positionalArguments(); files.size() > 1) {
         Print(stderr, QStringLiteral("%1: 開けるファイルは1つだけです。\n").arg(program) + hint);
         result.exitCode = 2;
-    } else if (parser.positionalArguments().value(0, QStringLiteral("x")).isEmpty()) {
+    } else if (files.size() == 1 && files[0].isEmpty()) {
         Print(stderr, QStringLiteral("%1: ファイル名が空です。\n").arg(program) + hint);
         result.exitCode = 2;
-    } else if (!parser.positionalArguments().isEmpty()) {
-        result.file = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
+    } else if (files.size() == 1) {
+        result.file = QFileInfo(files[0]).absoluteFilePath();
     }
     return result;
 }
