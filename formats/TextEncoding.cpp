@@ -51,21 +51,34 @@ bool IsValidShiftJis(std::string_view bytes) {
     return true;
 }
 
+bool HasNonAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<Byte>(c) >= 0x80) return true;
+    return false;
+}
+
 }  // namespace
 
 bool LooksPlainlyUtf8(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
-    bool nonAscii = false;
-    for (char c : bytes) nonAscii = nonAscii || static_cast<Byte>(c) >= 0x80;
-    return nonAscii && IsValidUtf8(bytes) && !IsValidShiftJis(bytes);
+    return HasNonAscii(bytes) && IsValidUtf8(bytes) && !IsValidShiftJis(bytes);
 }
 
 bool FileLooksPlainlyUtf8(const std::filesystem::path& path, int lines) {
     try {
+        // Line by line, as every line ends in an ASCII byte: the file is UTF-8 when every
+        // line is, and not Shift-JIS when any line is not.
         TextReader reader(path);
-        std::string text, line;
-        for (int i = 0; i < lines && reader.ReadLine(line); ++i) text += line;
-        return LooksPlainlyUtf8(text);
+        std::string line;
+        bool nonAscii = false, notShiftJis = false;
+        for (int i = 0; i < lines && reader.ReadLine(line); ++i) {
+            if (i == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) return true;
+            if (!HasNonAscii(line)) continue;
+            if (!IsValidUtf8(line)) return false;
+            nonAscii = true;
+            notShiftJis = notShiftJis || !IsValidShiftJis(line);
+        }
+        return nonAscii && notShiftJis;
     } catch (...) {
         // Only a warning hangs on this: a file that cannot be read again gets none.
         return false;

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "DataFile.h"
+#include "ConfigFile.h"
 #include "MessageBoxes.h"
 #include "TextEncoding.h"
 #include "UOpen.h"
@@ -34,7 +34,7 @@ void TOpen::OpenFile(const QString& path) {
 void TOpen::WarnIfNotShiftJis(const QString& path, FileRole role) {
     // A data file's header is its first four lines; a configuration file holds its title,
     // its memo and at most one line per channel.
-    const int lines = role == FileRole::DataFile ? 4 : 2 + kMaxChannels;
+    const int lines = role == FileRole::DataFile ? 4 : 2 + kMaxConfigChannels;
     if (!FileLooksPlainlyUtf8(std::filesystem::path(path.toStdU16String()), lines)) return;
     ShowWarningBox(this, QStringLiteral("このファイルはShift-JISではなく、UTF-8で書かれているようです。\n"
                                         "日本語の文字が正しく表示されず、ひずみの単位「μ」も認識できません。\n"
