@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,21 @@ struct ConfigFile {
     std::vector<ConfigEntry> entries;
 };
 
-// Writes the file safely (see SaveTextFile in SafeSave.h). Throws FileError when it cannot.
+// A memo, point name or unit holding a byte that would end or cut its line in the file:
+// LF, CR, NUL or 1A (the reader stops at 1A). The writer refuses such a text before it
+// writes anything.
+class LineBreakingText : public std::runtime_error {
+public:
+    enum class Field { Memo, Name, Unit };
+    LineBreakingText(Field field, int row, unsigned char byte)
+        : std::runtime_error("text would break the configuration file's lines"), field(field), row(row), byte(byte) {}
+    Field field;
+    int row;  // 1 for the first channel row; 0 for the memo
+    unsigned char byte;
+};
+
+// Writes the file safely (see SaveTextFile in SafeSave.h). Throws LineBreakingText, or FileError when it
+// cannot write.
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);
 

@@ -13,6 +13,9 @@ std::string Describe(FileError::Kind kind, const std::string& path, std::error_c
     case FileError::Kind::LineTooLong: what = "line too long"; break;
     case FileError::Kind::TooManyChannels: what = "too many channels"; break;
     case FileError::Kind::CannotWrite: what = "cannot write"; break;
+    case FileError::Kind::NotWritable: what = "existing file is not writable"; break;
+    case FileError::Kind::UnsafeLink: what = "symbolic link not followed"; break;
+    case FileError::Kind::RestoreFailed: what = "cannot write, and the old content could not be restored"; break;
     }
     what += ": " + path;
     if (code) what += " (" + code.message() + ")";

@@ -19,6 +19,9 @@ public:
         LineTooLong,      // a line longer than kMaxLineBytes
         TooManyChannels,  // a data file with more channels than the program supports
         CannotWrite,      // a save that could not finish (see code())
+        NotWritable,      // an existing file this user may not write: a save leaves it alone
+        UnsafeLink,       // a symbolic link a save does not follow (planted by another user)
+        RestoreFailed,    // a rewrite in place failed and the old bytes could not be put back
     };
 
     FileError(Kind kind, std::string path, std::error_code code = {});

@@ -16,7 +16,7 @@ quillon_install() {
 # What building the application needs.
 QUILLON_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic qt6-translations-l10n)
 # What the tests need on top.
-QUILLON_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream man-db)
+QUILLON_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream man-db libacl1-dev)
 # What building the Debian package and checking it installed need on top of the build.
 QUILLON_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream man-db)
 # What the fuzz targets need: clang with libFuzzer and the sanitizer run-times.

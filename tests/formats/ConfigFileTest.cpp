@@ -28,6 +28,38 @@ TEST(WriteConfigFile, WritesTitleMemoAndOneCrLfLinePerRow) {
     EXPECT_EQ(ReadBytes(dir / "empty.txt"), kTitle + "\r\n\r\n");
 }
 
+TEST(WriteConfigFile, RefusesTextsThatWouldBreakLinesAndWritesNothing) {
+    using Field = LineBreakingText::Field;
+    struct Case {
+        std::string memo, name, unit;
+        Field field;
+        int row;
+        unsigned char byte;
+    } cases[] = {
+        {"a\nb", "P", "mm", Field::Memo, 0, '\n'},
+        {"a\rb", "P", "mm", Field::Memo, 0, '\r'},
+        {std::string("a\0b", 3), "P", "mm", Field::Memo, 0, '\0'},
+        {"a\x1A", "P", "mm", Field::Memo, 0, 0x1A},
+        {"m", "P\n2", "mm", Field::Name, 2, '\n'},
+        {"m", std::string("P\0", 2), "mm", Field::Name, 2, '\0'},
+        {"m", "P", "m\rm", Field::Unit, 2, '\r'},
+        {"m", "P", "\x1A", Field::Unit, 2, 0x1A},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteBytes(dir / "c.txt", "old");
+        try {
+            WriteConfigFile(dir / "c.txt", c.memo, {{kKeep, "ok", "ok"}, {kConvert, c.name, c.unit}});
+            ADD_FAILURE() << "written: " << c.memo << "/" << c.name << "/" << c.unit;
+        } catch (const LineBreakingText& e) {
+            EXPECT_EQ(e.field, c.field);
+            EXPECT_EQ(e.row, c.row);
+            EXPECT_EQ(e.byte, c.byte);
+        }
+        EXPECT_EQ(ReadBytes(dir / "c.txt"), "old");
+    }
+}
+
 TEST(ReadConfigFile, ReadsBackWhatWasWritten) {
     TempDir dir;
     const std::string name = "\x8C\x76\x91\xAA\x93\x5F\x95\x5C";  // bytes with 5C as second byte

@@ -8,7 +8,12 @@
 #include "SafeSave.h"
 #include "SafeSaveHooks.h"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
+#include <sys/acl.h>
+#include <sys/xattr.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -24,6 +29,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
+#include <vector>
 
 #include "ChannelTable.h"
 #include "FileError.h"
@@ -462,6 +469,379 @@ TEST(SaveFault, ADeviceTargetIsRefusedUntouched) {
                   "");
     }
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir / "device")));
+}
+
+// --- Links, owners and rights -----------------------------------------------------------
+//
+// These cases need other users. The tests run as root in CI: a child process takes on user
+// and group numbers no account uses (none need to exist), and saves as that user.
+
+constexpr uid_t kAttacker = 40001, kVictim = 40002, kColleague = 40003;
+constexpr gid_t kShared = 40100;
+
+// Makes the calling (child) process the user `uid` with primary group `gid` and the
+// supplementary `groups`. Returns "" or "skip: <why>".
+std::string BecomeUser(uid_t uid, gid_t gid, std::vector<gid_t> groups = {}) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+        return std::string("skip: cannot become another user: ") + std::strerror(errno);
+    return "";
+}
+
+#define SKIP_UNLESS_ROOT()                                                                           \
+    do {                                                                                             \
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users (CI runs tests as root)"; \
+    } while (0)
+
+// Runs `save`, which must succeed. Returns "" or what went wrong.
+std::string Succeeds(const std::function<void()>& save) {
+    try {
+        save();
+        return "";
+    } catch (const std::exception& e) {
+        return std::string("the save failed: ") + e.what() + "\n";
+    }
+}
+
+struct stat StatOf(const fs::path& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+// A folder only `owner` may write, with a file in it when `bytes` is given.
+void MakeFolder(const fs::path& folder, uid_t owner, mode_t mode) {
+    fs::create_directories(folder);
+    chown(folder.c_str(), owner, owner);
+    chmod(folder.c_str(), mode);
+}
+
+void MakeFile(const fs::path& file, const std::string& bytes, uid_t owner, gid_t group, mode_t mode) {
+    WriteBytes(file, bytes);
+    chown(file.c_str(), owner, group);
+    chmod(file.c_str(), mode);
+}
+
+TEST(SaveRules, ALinkIsFollowedOnlyWhereTheProtectedSymlinksRuleWould) {
+    // Another user plants /shared/out.txt -> the victim's start-up file; the victim saves
+    // "out.txt" there. The rule of the kernel's fs.protected_symlinks holds whatever the
+    // machine's setting: in a sticky world-writable folder only a link of the user's own
+    // or of the folder's owner is followed.
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* name;
+        uid_t folderOwner;
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool targetExists;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky shared folder", 0, 01777, kAttacker, true, false},
+        {"another user's dangling link in a sticky shared folder", 0, 01777, kAttacker, false, false},
+        {"the user's own link", 0, 01777, kVictim, true, true},
+        {"the user's own dangling link", 0, 01777, kVictim, false, true},
+        {"a link of the folder's owner", 0, 01777, 0, true, true},
+        {"a link of the owner of a sticky folder the owner made", kAttacker, 01777, kAttacker, true, true},
+        {"another user's link in a folder that is not world-writable", 0, 0755, kAttacker, true, true},
+        {"another user's link in a world-writable folder that is not sticky", 0, 0777, kAttacker, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        MakeFolder(dir / "shared", c.folderOwner, c.folderMode);
+        MakeFolder(dir / "home", kVictim, 0755);
+        const fs::path profile = dir / "home" / ".bash_profile";
+        if (c.targetExists) MakeFile(profile, "victim's own\n", kVictim, kVictim, 0644);
+        fs::create_symlink(profile, dir / "shared" / "out.txt");
+        ASSERT_EQ(lchown((dir / "shared" / "out.txt").c_str(), c.linkOwner, c.linkOwner), 0);
+
+        EXPECT_CHILD_PASSES(InChildProcess([&] {
+            std::string problems = BecomeUser(kVictim, kVictim);
+            if (!problems.empty()) return problems;
+            auto save = [&] { SaveTextFile(dir / "shared" / "out.txt", "evil command\n"); };
+            if (!c.followed) return FailsLeavingAllAsItWas(dir.path(), save, FileError::Kind::UnsafeLink);
+            problems = Succeeds(save);
+            if (ReadBytes(profile) != "evil command\r\n") problems += "the link's file was not written\n";
+            if (!fs::is_symlink(dir / "shared" / "out.txt")) problems += "the link was replaced\n";
+            return problems;
+        }));
+    }
+}
+
+TEST(SaveRules, LinkLoopsAndTooLongChainsAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a link to itself", [](const fs::path& d) { fs::create_symlink("out.txt", d / "out.txt"); }},
+        {"two links to each other",
+         [](const fs::path& d) {
+             fs::create_symlink("other", d / "out.txt");
+             fs::create_symlink("out.txt", d / "other");
+         }},
+        {"a chain of 41 links to a file",
+         [](const fs::path& d) {
+             WriteBytes(d / "end", kOld);
+             fs::create_symlink("end", d / "l41");
+             for (int i = 40; i >= 1; --i) fs::create_symlink("l" + std::to_string(i + 1), d / ("l" + std::to_string(i)));
+             fs::create_symlink("l1", d / "out.txt");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir.path());
+        EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "out.txt", "new\n"); },
+                                         FileError::Kind::CannotWrite, Errno(ELOOP)),
+                  "");
+    }
+}
+
+TEST(SaveRules, AnExistingFileTheUserMayNotWriteIsRefused) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* name;
+        uid_t fileOwner;
+        mode_t fileMode;
+        uid_t saver;  // 0: root, who keeps its rights
+    } cases[] = {
+        {"the user's own read-only file", kVictim, 0444, kVictim},
+        {"another user's private file in a shared folder", kAttacker, 0600, kVictim},
+        {"another user's read-only file in a shared folder", kAttacker, 0444, kVictim},
+        {"root over a read-only file", kVictim, 0444, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        MakeFolder(dir / "shared", 0, 0777);
+        MakeFile(dir / "shared" / "out.txt", kOld, c.fileOwner, c.fileOwner, c.fileMode);
+        EXPECT_CHILD_PASSES(InChildProcess([&] {
+            std::string problems = c.saver == 0 ? "" : BecomeUser(c.saver, c.saver);
+            if (!problems.empty()) return problems;
+            auto save = [&] { SaveTextFile(dir / "shared" / "out.txt", "new\n"); };
+            if (c.saver != 0) return FailsLeavingAllAsItWas(dir.path(), save, FileError::Kind::NotWritable, Errno(EACCES));
+            problems = Succeeds(save);
+            const struct stat st = StatOf(dir / "shared" / "out.txt");
+            if (ReadBytes(dir / "shared" / "out.txt") != "new\r\n") problems += "not written\n";
+            if ((st.st_mode & 07777) != c.fileMode || st.st_uid != c.fileOwner) problems += "mode or owner changed\n";
+            return problems;
+        }));
+    }
+}
+
+TEST(SaveRules, OwnerGroupModeAndHardLinksAreKept) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* name;
+        uid_t saver;
+        gid_t saverGroup;
+        mode_t folderMode;  // the folder belongs to root and the shared group
+        uid_t fileOwner;
+        gid_t fileGroup;
+        mode_t fileMode;
+        bool secondLink;
+    } cases[] = {
+        {"root over another user's file", 0, 0, 0755, kVictim, kVictim, 0640, false},
+        {"a group member in a setgid shared folder over a colleague's file", kColleague, kColleague, 02775, kAttacker,
+         kShared, 0664, false},
+        {"a file with two names", kVictim, kVictim, 0777, kVictim, kVictim, 0644, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        fs::create_directories(dir / "shared");
+        chown((dir / "shared").c_str(), 0, kShared);
+        chmod((dir / "shared").c_str(), c.folderMode);
+        const fs::path file = dir / "shared" / "out.txt";
+        MakeFile(file, kOld, c.fileOwner, c.fileGroup, c.fileMode);
+        if (c.secondLink) fs::create_hard_link(file, dir / "shared" / "second-name.txt");
+        const struct stat before = StatOf(file);
+        EXPECT_CHILD_PASSES(InChildProcess([&] {
+            std::string problems = c.saver == 0 ? "" : BecomeUser(c.saver, c.saverGroup, {kShared});
+            if (!problems.empty()) return problems;
+            return Succeeds([&] { SaveTextFile(file, "new\n"); });
+        }));
+        const struct stat after = StatOf(file);
+        EXPECT_EQ(ReadBytes(file), "new\r\n");
+        EXPECT_EQ(after.st_uid, c.fileOwner);
+        EXPECT_EQ(after.st_gid, c.fileGroup);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+        if (c.secondLink) {
+            EXPECT_EQ(ReadBytes(dir / "shared" / "second-name.txt"), "new\r\n");
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_nlink, 2u);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), c.secondLink ? 2 : 1);
+    }
+}
+
+TEST(SaveRules, AccessListAndExtendedAttributesAreKept) {
+    TempDir dir;
+    const fs::path file = dir / "out.txt";
+    WriteBytes(file, kOld);
+    chmod(file.c_str(), 0640);
+    const std::string comment = "kept by the save";
+    if (setxattr(file.c_str(), "user.comment", comment.data(), comment.size(), 0) != 0)
+        GTEST_SKIP() << "the file system under " << dir.path() << " takes no user attributes: " << std::strerror(errno);
+    acl_t acl = acl_from_text("u::rw-,u:40001:rw-,g::r--,m::rw-,o::---");
+    ASSERT_NE(acl, nullptr);
+    const int set = acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl);
+    acl_free(acl);
+    if (set != 0) GTEST_SKIP() << "the file system under " << dir.path() << " takes no access lists: " << std::strerror(errno);
+    auto aclText = [&] {
+        acl_t now = acl_get_file(file.c_str(), ACL_TYPE_ACCESS);
+        char* text = acl_to_any_text(now, nullptr, ',', 0);
+        std::string result = text ? text : "";
+        acl_free(text);
+        acl_free(now);
+        return result;
+    };
+    const std::string aclBefore = aclText();
+    const mode_t modeBefore = StatOf(file).st_mode;
+
+    SaveTextFile(file, "new\n");
+
+    EXPECT_EQ(ReadBytes(file), "new\r\n");
+    EXPECT_EQ(aclText(), aclBefore);
+    EXPECT_EQ(StatOf(file).st_mode, modeBefore);
+    char value[64] = {};
+    const ssize_t n = getxattr(file.c_str(), "user.comment", value, sizeof value);
+    EXPECT_EQ(std::string(value, n > 0 ? static_cast<std::size_t>(n) : 0), comment);
+}
+
+mode_t seenMode;
+std::size_t NoteTheMode(const void* data, std::size_t size, std::FILE* file) {
+    struct stat st {};
+    fstat(fileno(file), &st);
+    seenMode = st.st_mode & 07777;
+    return std::fwrite(data, 1, size, file);
+}
+
+TEST(SaveRules, TheTemporaryIsPrivateWhileItIsWritten) {
+    HookGuard guard;
+    TempDir dir;
+    WriteBytes(dir / "out.txt", kOld);
+    chmod((dir / "out.txt").c_str(), 0644);
+    testing_hooks::writeFile = NoteTheMode;
+    for (const char* name : {"out.txt", "new.txt"}) {
+        SCOPED_TRACE(name);
+        seenMode = 07777;
+        SaveTextFile(dir / name, "new\n");
+        EXPECT_EQ(seenMode, 0600u);
+    }
+    EXPECT_EQ(StatOf(dir / "out.txt").st_mode & 07777, 0644u);
+}
+
+TEST(SaveRules, APathOfTheSystemsMaximumLengthIsSaved) {
+    // PATH_MAX counts the closing NUL: the longest path the system takes has one byte less.
+    TempDir dir;
+    std::string path = dir.path().string();
+    // Folders of up to 200 bytes, then a short file name, which leaves the least room.
+    const std::size_t longest = PATH_MAX - 1;
+    while (longest - path.size() > 1 + 40 + 2) {
+        path += "/" + std::string(std::min<std::size_t>(200, longest - path.size() - 1 - 40 - 1), 'd');
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << std::strerror(errno);
+    }
+    path += "/" + std::string(PATH_MAX - 1 - path.size() - 1, 'f');
+    ASSERT_EQ(path.size(), static_cast<std::size_t>(PATH_MAX - 1));
+    SaveTextFile(path, "first\n");
+    EXPECT_EQ(ReadBytes(path), "first\r\n");
+    SaveTextFile(path, "second\n");
+    EXPECT_EQ(ReadBytes(path), "second\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) {
+    TempDir dir;
+    const fs::path file = dir / "out.txt";
+    const std::string oldText = LongText(), newText = oldText + "T,9999,last,unit\n";
+    auto crlf = [](const std::string& text) {
+        std::string bytes;
+        for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return bytes;
+    };
+    std::mt19937 random(12345);
+    int leftovers = 0;
+    for (int round = 0; round < 30; ++round) {
+        SaveTextFile(file, oldText);
+        chmod(file.c_str(), 0600);  // a private table
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                SaveTextFile(file, newText);
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        usleep(std::uniform_int_distribution<int>(0, 1500)(random));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = ReadBytes(file);
+        EXPECT_TRUE(now == crlf(oldText) || now == crlf(newText)) << "round " << round << ": " << now.size() << " bytes";
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+            if (entry.path() == file) continue;
+            ++leftovers;
+            EXPECT_EQ(StatOf(entry.path()).st_mode & 077, 0u) << entry.path() << " is readable by others";
+            fs::remove(entry.path());
+        }
+    }
+    RecordProperty("leftover temporaries", leftovers);
+    std::printf("kills leaving a temporary behind: %d of 60\n", leftovers);
+}
+
+TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
+    // A file with two names, and a file in a folder that takes no new file, are rewritten
+    // in place; two programs saving one at the same time must leave the whole of one of the
+    // two contents. The locked folder needs a user that permission bits stop.
+    const std::string a = LongText(), b = std::string(3000, 'b') + "\n";
+    auto crlf = [](const std::string& text) {
+        std::string bytes;
+        for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return bytes;
+    };
+    for (const bool lockedFolder : {false, true}) {
+        SCOPED_TRACE(lockedFolder ? "a folder that takes no new file" : "a file with two names");
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        const uid_t user = geteuid() == 0 ? kVictim : geteuid();
+        MakeFolder(dir / "folder", user, 0755);
+        const fs::path file = dir / "folder" / "out.txt";
+        MakeFile(file, kOld, user, user, 0644);
+        if (lockedFolder)
+            chmod((dir / "folder").c_str(), 0555);
+        else
+            fs::create_hard_link(file, dir / "folder" / "second-name.txt");
+        for (int round = 0; round < 30; ++round) {
+            pid_t children[2];
+            for (int i = 0; i < 2; ++i) {
+                children[i] = fork();
+                ASSERT_GE(children[i], 0);
+                if (children[i] == 0) {
+                    if (geteuid() == 0 && !BecomeUser(kVictim, kVictim).empty()) _exit(100);
+                    int failures = 0;
+                    for (int n = 0; n < 20; ++n) {
+                        try {
+                            SaveTextFile(file, i == 0 ? a : b);
+                        } catch (...) {
+                            ++failures;
+                        }
+                    }
+                    _exit(failures);
+                }
+            }
+            for (pid_t child : children) {
+                int status = 0;
+                waitpid(child, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
+            }
+            const std::string now = ReadBytes(file);
+            ASSERT_TRUE(now == crlf(a) || now == crlf(b)) << "round " << round << ": a mixed file of " << now.size() << " bytes";
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), lockedFolder ? 1 : 2);
+    }
 }
 
 }  // namespace

@@ -264,6 +264,16 @@ TEST_F(OpenWindow, SaveAsksBeforeReplacingTheCompletedName) {
     EXPECT_EQ(LabelText("Label9"), chosen + ".txt");
 }
 
+TEST_F(OpenWindow, SaveAsksBeforeFollowingADanglingLinkOfTheCompletedName) {
+    WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
+    NewTable(dir / "d.csv");
+    std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "data.txt");
+    messages.answers = {false};
+    Save(QString::fromStdString((dir / "data").string()));
+    EXPECT_EQ(messages.questions.size(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
+}
+
 TEST_F(OpenWindow, TypedMemosAreEncodedOrRefused) {
     auto* memo = Find<QLineEdit>("Edit1");
     struct Case {
@@ -276,6 +286,9 @@ TEST_F(OpenWindow, TypedMemosAreEncodedOrRefused) {
         {"😀", ""},
         {QString("a") + QChar(0x1A), ""},
         {"a\nb", ""},
+        {QString("a") + QChar(0xD800) + "b", ""},  // a lone surrogate, as a paste can bring
+        {QString("a") + QChar(0xDC00), ""},
+        {QString("a") + QChar(0xFEFF) + "b", ""},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir / "m.txt");
@@ -285,13 +298,45 @@ TEST_F(OpenWindow, TypedMemosAreEncodedOrRefused) {
         messages.errors.clear();
         Save(QString::fromStdString((dir / "m.txt").string()));
         if (c.written.empty()) {
-            EXPECT_EQ(messages.errors.size(), 1) << c.typed.toStdString();
+            ASSERT_EQ(messages.errors.size(), 1) << c.typed.toStdString();
             EXPECT_FALSE(std::filesystem::exists(dir / "m.txt"));
+            // The message names the refused character, the one after "a".
+            const char16_t refused = c.typed.at(1).unicode();
+            const QString code = QString::number(refused, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+            if (refused > 0x1F)
+                EXPECT_TRUE(messages.errors[0].contains("U+" + code)) << messages.errors[0].toStdString();
         } else {
             EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
             EXPECT_EQ(ReadBytes(dir / "m.txt"), kTitle + "\r\n" + c.written + "\r\n");
         }
     }
+}
+
+TEST_F(OpenWindow, AMemoIsCheckedBeforeTheSaveDialogOpens) {
+    auto* memo = Find<QLineEdit>("Edit1");
+    QTest::keyClicks(memo, "x");
+    memo->setText("a\nb");
+    Dialog("SaveDialog1")->SetNextAnswer(std::nullopt);  // the user would cancel the dialog
+    Click("BtnSave");
+    ASSERT_EQ(messages.errors.size(), 1);
+    EXPECT_TRUE(messages.errors[0].contains("LF"));
+}
+
+TEST_F(OpenWindow, ALongLoadedMemoIsNeitherShownNorSavedCut) {
+    // Longer than a line edit takes by default (32,767 characters).
+    const std::string memo(40000, 'm');
+    WriteBytes(dir / "c.txt", kTitle + "\r\n" + memo + "\r\nT,1,a,u\r\n");
+    Load(dir / "c.txt");
+    auto* box = Find<QLineEdit>("Edit1");
+    EXPECT_EQ(box->text().size(), 40000);
+    Save(QString::fromStdString((dir / "same.txt").string()));
+    EXPECT_EQ(ReadBytes(dir / "same.txt"), kTitle + "\r\n" + memo + "\r\nT,1,a,u\r\n");
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, "e");
+    Save(QString::fromStdString((dir / "edited.txt").string()));
+    EXPECT_EQ(ReadBytes(dir / "edited.txt"), kTitle + "\r\n" + memo + "e\r\nT,1,a,u\r\n");
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
 }
 
 TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
