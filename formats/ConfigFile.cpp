@@ -19,29 +19,36 @@ namespace {
 // it) are dropped: only fields 0, 2 and 3 are used, and the memo is field 0.
 constexpr std::size_t kFieldRoom = 10;
 
-// Texts are written as C strings are: up to their first NUL byte.
-std::string_view UpToNul(std::string_view text) {
-    return text.substr(0, text.find('\0'));
+// Refuses a text holding a byte that would end or cut its line: LF and CR end it, the
+// reader stops at a 1A byte, and a NUL ends a text in the companion tool.
+void CheckLine(std::string_view text, LineBreakingText::Field field, int row) {
+    const std::size_t at = text.find_first_of(std::string_view("\n\r\x1A\0", 4));
+    if (at != std::string_view::npos) throw LineBreakingText(field, row, static_cast<unsigned char>(text[at]));
 }
 
 }  // namespace
 
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows) {
+    using Field = LineBreakingText::Field;
+    CheckLine(memo, Field::Memo, 0);
     std::string text;
     text.reserve(64 + rows.size() * 32);
     text += kConfigTitle;
     text += '\n';
-    text += UpToNul(memo);
+    text += memo;
     text += '\n';
     int number = 0;
     for (const ConfigRow& row : rows) {
+        ++number;
+        CheckLine(row.name, Field::Name, number);
+        CheckLine(row.unit, Field::Unit, number);
         text += row.mark == kKeepMark ? "T," : "C,";
-        text += std::to_string(++number);
+        text += std::to_string(number);
         text += ',';
-        text += UpToNul(row.name);
+        text += row.name;
         text += ',';
-        text += UpToNul(row.unit);
+        text += row.unit;
         text += '\n';
     }
     SaveTextFile(path, text);

@@ -1,24 +1,25 @@
 // Test seams of the safe save. Only tests include this header.
 #pragma once
 
+#ifndef _WIN32
+#include <sys/types.h>
+
 #include <cstddef>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace quillon {
 
-// Test seam: the write and the rename of a save, whose failures a test cannot bring about
-// for real on every machine. A test points one at a function that fails, and puts the
-// default back afterwards; the program itself never changes them.
+// Test seam: the system calls of a save whose failures a test cannot bring about for real
+// on every machine. Each has the signature and errno reporting of the call it stands for.
+// A test points one at a function that fails, and puts the default back afterwards; the
+// program itself never changes them.
 namespace testing_hooks {
-// Writes `size` bytes to `file` as std::fwrite does and returns how many it wrote.
-using WriteFunction = std::size_t (*)(const void* data, std::size_t size, std::FILE* file);
-// Renames `from` to `to` as std::filesystem::rename does, reporting through `ec`.
-using RenameFunction = void (*)(const std::filesystem::path& from, const std::filesystem::path& to,
-                                std::error_code& ec);
-extern WriteFunction writeFile;    // std::fwrite unless a test replaced it
-extern RenameFunction renameFile;  // std::filesystem::rename unless a test replaced it
+using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+using SyncFunction = int (*)(int fd);
+using RenameFunction = int (*)(int fromFolder, const char* from, int toFolder, const char* to);
+extern WriteFunction writeFile;    // write(2): every write of a save, the restoring ones included
+extern SyncFunction syncFile;      // fsync(2): of the written file, and of its folder after the rename
+extern RenameFunction renameFile;  // renameat(2): the temporary file over the target
 }  // namespace testing_hooks
 
 }  // namespace quillon
+#endif

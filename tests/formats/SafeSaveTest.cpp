@@ -84,9 +84,13 @@ TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
     static int writes;
     writes = 0;
     const testing_hooks::WriteFunction real = testing_hooks::writeFile;
-    testing_hooks::writeFile = [](const void* data, std::size_t size, std::FILE* file) -> std::size_t {
-        if (writes++ == 0) return std::fwrite(data, 1, size / 2, file);  // stops halfway
-        return std::fwrite(data, 1, size, file);
+    testing_hooks::writeFile = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (writes++ == 0) return write(fd, data, size / 2);  // stops halfway
+        if (writes == 2) {
+            errno = EIO;
+            return -1;
+        }
+        return write(fd, data, size);
     };
     EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "locked" / "out.txt", "a longer new content\n"); }),
               FileError::Kind::CannotWrite);

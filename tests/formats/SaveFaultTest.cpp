@@ -57,7 +57,9 @@ std::string LongText() {
 // Every entry under `folder`: its kind, permission bits, and bytes or link target.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> entries;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    std::error_code ec;  // a link loop in the folder is listed, not followed
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         const fs::file_status st = entry.symlink_status();
         std::string what = std::to_string(static_cast<int>(st.type())) + " " +
                            std::to_string(static_cast<unsigned>(st.permissions())) + " ";
@@ -65,7 +67,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
             what += fs::read_symlink(entry.path()).string();
         else if (fs::is_regular_file(st))
             what += ReadBytes(entry.path());
-        entries[fs::relative(entry.path(), folder).string()] = what;
+        entries[entry.path().lexically_relative(folder).string()] = what;
     }
     return entries;
 }
@@ -202,44 +204,56 @@ void FillUp(const fs::path& folder, bool files) {
 fs::path seenTemporary;
 std::string seenTemporaryBytes;
 
-fs::path PathOf(std::FILE* file) {
+fs::path PathOf(int fd) {
     std::error_code ec;
-    return fs::read_symlink("/proc/self/fd/" + std::to_string(fileno(file)), ec);
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
 }
 
-std::size_t RefuseFirstByte(const void*, std::size_t, std::FILE* file) {
-    seenTemporary = PathOf(file);
+ssize_t RefuseFirstByte(int fd, const void*, std::size_t) {
+    seenTemporary = PathOf(fd);
     errno = ENOSPC;
+    return -1;
+}
+
+ssize_t StopMidway(int fd, const void* data, std::size_t size) {
+    if (seenTemporary.empty()) {
+        seenTemporary = PathOf(fd);
+        return write(fd, data, size / 2);  // the first half really reaches the file
+    }
+    errno = EIO;
+    return -1;
+}
+
+ssize_t NothingWithoutReason(int fd, const void*, std::size_t) {
+    seenTemporary = PathOf(fd);
+    errno = 0;
     return 0;
 }
 
-std::size_t StopMidway(const void* data, std::size_t size, std::FILE* file) {
-    seenTemporary = PathOf(file);
-    const std::size_t written = std::fwrite(data, 1, size / 2, file);
-    std::fflush(file);  // the first half really reaches the file
+int RefuseRename(int fromFolder, const char* from, int, const char*) {
+    seenTemporary = PathOf(fromFolder) / from;
+    seenTemporaryBytes = ReadBytes(seenTemporary);
+    errno = EBUSY;
+    return -1;
+}
+
+int RefuseFileSync(int fd) {
+    struct stat st {};
+    fstat(fd, &st);
+    if (S_ISDIR(st.st_mode)) return fsync(fd);
+    seenTemporary = PathOf(fd);
     errno = EIO;
-    return written;
-}
-
-std::size_t ShortWithoutReason(const void* data, std::size_t size, std::FILE* file) {
-    seenTemporary = PathOf(file);
-    const std::size_t written = std::fwrite(data, 1, size - 1, file);
-    errno = 0;
-    return written;
-}
-
-void RefuseRename(const fs::path& from, const fs::path&, std::error_code& ec) {
-    seenTemporary = from;
-    seenTemporaryBytes = ReadBytes(from);
-    ec = std::make_error_code(std::errc::device_or_resource_busy);
+    return -1;
 }
 
 // Puts the default write and rename back when a test ends, however it ends.
 struct HookGuard {
     testing_hooks::WriteFunction write = testing_hooks::writeFile;
+    testing_hooks::SyncFunction sync = testing_hooks::syncFile;
     testing_hooks::RenameFunction rename = testing_hooks::renameFile;
     ~HookGuard() {
         testing_hooks::writeFile = write;
+        testing_hooks::syncFile = sync;
         testing_hooks::renameFile = rename;
     }
 };
@@ -253,13 +267,15 @@ TEST(SaveFault, InjectedWriteAndRenameFailuresLeaveTheEarlierFileAndNoTemporary)
     struct Failure {
         const char* name;
         testing_hooks::WriteFunction write;
+        testing_hooks::SyncFunction sync;
         testing_hooks::RenameFunction rename;
         std::errc reason;
     } failures[] = {
-        {"write refused at the first byte", RefuseFirstByte, guard.rename, std::errc::no_space_on_device},
-        {"write stops midway", StopMidway, guard.rename, std::errc::io_error},
-        {"write one byte short without a reason", ShortWithoutReason, guard.rename, std::errc::io_error},
-        {"rename refused", guard.write, RefuseRename, std::errc::device_or_resource_busy},
+        {"write refused at the first byte", RefuseFirstByte, guard.sync, guard.rename, std::errc::no_space_on_device},
+        {"write stops midway", StopMidway, guard.sync, guard.rename, std::errc::io_error},
+        {"write takes nothing without a reason", NothingWithoutReason, guard.sync, guard.rename, std::errc::io_error},
+        {"flush of the data to the disk fails", guard.write, RefuseFileSync, guard.rename, std::errc::io_error},
+        {"rename refused", guard.write, guard.sync, RefuseRename, std::errc::device_or_resource_busy},
     };
     // The same failures through a plain file, a chain of symbolic links to a file in another
     // folder, and the channel table's save (which writes a configuration file).
@@ -280,6 +296,7 @@ TEST(SaveFault, InjectedWriteAndRenameFailuresLeaveTheEarlierFileAndNoTemporary)
             seenTemporary.clear();
             seenTemporaryBytes.clear();
             testing_hooks::writeFile = failure.write;
+            testing_hooks::syncFile = failure.sync;
             testing_hooks::renameFile = failure.rename;
             EXPECT_EQ(FailsLeavingAllAsItWas(
                           dir.path(),
@@ -292,6 +309,7 @@ TEST(SaveFault, InjectedWriteAndRenameFailuresLeaveTheEarlierFileAndNoTemporary)
                           FileError::Kind::CannotWrite, std::make_error_condition(failure.reason)),
                       "");
             testing_hooks::writeFile = guard.write;
+            testing_hooks::syncFile = guard.sync;
             testing_hooks::renameFile = guard.rename;
 
             // The failure struck a real temporary file beside the target file, now gone.
@@ -374,7 +392,7 @@ TEST(SaveFault, AFolderThatCannotBeWritten) {
         if (access((dir / "folder").c_str(), R_OK | X_OK) != 0)
             return "skip: an unprivileged user cannot reach " + dir.path().string();
         problems += FailsLeavingAllAsItWas(dir / "folder", [&] { SaveTextFile(dir / "folder" / "out.txt", "new\n"); },
-                                           FileError::Kind::CannotWrite, Errno(EACCES));
+                                           FileError::Kind::NotWritable, Errno(EACCES));
         problems += FailsLeavingAllAsItWas(dir / "folder", [&] { SaveTextFile(dir / "folder" / "other.txt", "new\n"); },
                                            FileError::Kind::CannotWrite, Errno(EACCES));
         return problems;
@@ -582,11 +600,21 @@ TEST(SaveRules, LinkLoopsAndTooLongChainsAreRefused) {
         {"a chain of 41 links to a file",
          [](const fs::path& d) {
              WriteBytes(d / "end", kOld);
-             fs::create_symlink("end", d / "l41");
-             for (int i = 40; i >= 1; --i) fs::create_symlink("l" + std::to_string(i + 1), d / ("l" + std::to_string(i)));
+             fs::create_symlink("end", d / "l40");
+             for (int i = 39; i >= 1; --i) fs::create_symlink("l" + std::to_string(i + 1), d / ("l" + std::to_string(i)));
              fs::create_symlink("l1", d / "out.txt");
          }},
     };
+    {
+        // 40 links, as many as the kernel follows, are followed.
+        TempDir dir;
+        WriteBytes(dir / "end", kOld);
+        fs::create_symlink("end", dir / "l40");
+        for (int i = 39; i >= 1; --i) fs::create_symlink("l" + std::to_string(i + 1), dir / ("l" + std::to_string(i)));
+        SaveTextFile(dir / "l1", "new\n");
+        EXPECT_EQ(ReadBytes(dir / "end"), "new\r\n");
+        EXPECT_TRUE(fs::is_symlink(dir / "l1"));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -712,11 +740,11 @@ TEST(SaveRules, AccessListAndExtendedAttributesAreKept) {
 }
 
 mode_t seenMode;
-std::size_t NoteTheMode(const void* data, std::size_t size, std::FILE* file) {
+ssize_t NoteTheMode(int fd, const void* data, std::size_t size) {
     struct stat st {};
-    fstat(fileno(file), &st);
+    fstat(fd, &st);
     seenMode = st.st_mode & 07777;
-    return std::fwrite(data, 1, size, file);
+    return write(fd, data, size);
 }
 
 TEST(SaveRules, TheTemporaryIsPrivateWhileItIsWritten) {
@@ -732,6 +760,81 @@ TEST(SaveRules, TheTemporaryIsPrivateWhileItIsWritten) {
         EXPECT_EQ(seenMode, 0600u);
     }
     EXPECT_EQ(StatOf(dir / "out.txt").st_mode & 07777, 0644u);
+}
+
+int RefuseFolderSync(int fd) {
+    struct stat st {};
+    fstat(fd, &st);
+    if (!S_ISDIR(st.st_mode)) return fsync(fd);
+    errno = EIO;
+    return -1;
+}
+
+TEST(SaveRules, AFolderThatCannotBeFlushedIsAFailedSave) {
+    // The rename has happened by then: the save is reported as failed, since the new file
+    // may not survive a power cut, and no temporary file is left.
+    HookGuard guard;
+    TempDir dir;
+    WriteBytes(dir / "out.txt", kOld);
+    testing_hooks::syncFile = RefuseFolderSync;
+    try {
+        SaveTextFile(dir / "out.txt", "new\n");
+        ADD_FAILURE() << "the save reported success";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::CannotWrite);
+        EXPECT_EQ(e.code(), Errno(EIO));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+int restoreWrites;
+bool restoreFails;
+ssize_t FailMidwayThenRestore(int fd, const void* data, std::size_t size) {
+    // The first write (the new bytes) stops halfway; the restore goes through, or not.
+    if (restoreWrites++ == 0) return write(fd, data, size / 2);
+    if (restoreWrites == 2) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (restoreFails) {
+        errno = EIO;
+        return -1;
+    }
+    return write(fd, data, size);
+}
+
+TEST(SaveRules, AnInPlaceRewriteThatFailsPutsTheOldBytesBackOrSaysItCouldNot) {
+    // A file with two names is rewritten in place.
+    HookGuard guard;
+    struct Case {
+        const char* name;
+        bool restoreFails;
+        FileError::Kind kind;
+    } cases[] = {
+        {"the old bytes are put back", false, FileError::Kind::CannotWrite},
+        {"putting them back fails too", true, FileError::Kind::RestoreFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir / "out.txt", kOld);
+        fs::create_hard_link(dir / "out.txt", dir / "second.txt");
+        restoreWrites = 0;
+        restoreFails = c.restoreFails;
+        testing_hooks::writeFile = FailMidwayThenRestore;
+        try {
+            SaveTextFile(dir / "out.txt", LongText());
+            ADD_FAILURE() << "the save reported success";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_EQ(e.code(), Errno(ENOSPC));
+        }
+        testing_hooks::writeFile = guard.write;
+        if (!c.restoreFails) {
+            EXPECT_EQ(ReadBytes(dir / "out.txt"), kOld);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    }
 }
 
 TEST(SaveRules, APathOfTheSystemsMaximumLengthIsSaved) {
