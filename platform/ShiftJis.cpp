@@ -77,6 +77,17 @@ QString DecodeShiftJis(std::string_view bytes) {
 }
 
 std::optional<std::string> EncodeShiftJis(const QString& text, QString* unencodable) {
+    // A lone surrogate (a paste can bring one) has no UTF-8 form: Qt would turn it into
+    // "?", which must never reach the file.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            if (unencodable) *unencodable = QString(c);
+            return std::nullopt;
+        }
+    }
     QByteArray utf8 = text.toUtf8();
     char* in = utf8.data();
     std::size_t left = static_cast<std::size_t>(utf8.size());
@@ -85,9 +96,17 @@ std::optional<std::string> EncodeShiftJis(const QString& text, QString* unencoda
     const int error = encoder.valid() ? encoder.Convert(in, left, bytes) : EILSEQ;
     if (error == 0) return bytes;
     if (unencodable) {
-        // The character at the failing place: decode the UTF-8 that starts there.
-        const QString rest = QString::fromUtf8(in, static_cast<qsizetype>(left));
-        *unencodable = rest.isEmpty() ? QString() : rest.left(rest.at(0).isHighSurrogate() ? 2 : 1);
+        // The character at the failing place: count the UTF-8 bytes of the characters
+        // before it. (Decoding the rest would drop a U+FEFF there as a byte order mark.)
+        const qsizetype failedAt = in - utf8.data();
+        qsizetype offset = 0, i = 0;
+        while (i < text.size() && offset < failedAt) {
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+            const char32_t code = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            offset += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+            i += pair ? 2 : 1;
+        }
+        *unencodable = text.mid(i, i + 1 < text.size() && text[i].isHighSurrogate() ? 2 : 1);
     }
     return std::nullopt;
 }

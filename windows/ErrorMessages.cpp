@@ -26,6 +26,9 @@ QString Reason(std::error_code code) {
         case ENOTDIR: return QStringLiteral("途中のフォルダが見つかりません。");
         case ENAMETOOLONG: return QStringLiteral("パスが長すぎます。");
         case EIO: return QStringLiteral("入出力エラーが発生しました。");
+        case ELOOP: return QStringLiteral("シンボリックリンクが循環しているか、多すぎます。");
+        case EAGAIN: return QStringLiteral("保存中にファイルが差し替えられました。");
+        case EBUSY: return QStringLiteral("ファイルが使用中です。");
         default: break;
         }
     }
@@ -65,6 +68,15 @@ QString Describe(const FileError& e, FileRole role) {
     case FileError::Kind::CannotWrite:
         what = QStringLiteral("ファイルを保存できません。");
         break;
+    case FileError::Kind::NotWritable:
+        what = QStringLiteral("書き込みが許可されていないファイルのため、保存できません。");
+        break;
+    case FileError::Kind::UnsafeLink:
+        what = QStringLiteral("共有フォルダにある他のユーザーのシンボリックリンクはたどらないため、保存できません。");
+        break;
+    case FileError::Kind::RestoreFailed:
+        what = QStringLiteral("ファイルを保存できず、元の内容にも戻せませんでした。ファイルが壊れている可能性があります。");
+        break;
     }
     QString message = what + QStringLiteral("\n") + path;
     const QString reason = Reason(e.code());
@@ -79,6 +91,14 @@ QString MessageFor(std::exception_ptr error, FileRole role) {
         std::rethrow_exception(error);
     } catch (const FileError& e) {
         return Describe(e, role);
+    } catch (const LineBreakingText& e) {
+        const QString where = e.field == LineBreakingText::Field::Memo
+                                  ? QStringLiteral("メモ")
+                                  : QStringLiteral("チャンネル %1 の%2").arg(e.row).arg(e.field == LineBreakingText::Field::Name
+                                                                            ? QStringLiteral("計測点名")
+                                                                            : QStringLiteral("単位"));
+        return QStringLiteral("%1に行を区切る文字 (%2) が含まれているため、保存できません。")
+            .arg(where, QStringLiteral("%1").arg(e.byte, 2, 16, QLatin1Char('0')).toUpper());
     } catch (const std::bad_alloc&) {
         return QStringLiteral("メモリが足りません。");
     } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 #include "UOpen.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
 #include <QApplication>
@@ -22,9 +21,11 @@
 #include "ErrorMessages.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
+#include "SavePath.h"
 #include "ShiftJis.h"
 #include "ShowWindow.h"
 #include "TMyStr.h"
+#include "TextReader.h"
 #include "VclStyle.h"
 
 namespace quillon {
@@ -189,6 +190,9 @@ void TOpen::CreateControls() {
     Edit1 = Place(new QLineEdit(QStringLiteral("符号変換"), client), "Edit1", 48, 560, 113, 21);
     Label7->setBuddy(Edit1);  // screen readers name the memo box after its caption
     Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
+    // A loaded memo may be as long as a line of the file; a line edit would cut it at
+    // 32,767 characters.
+    Edit1->setMaxLength(static_cast<int>(kMaxLineBytes));
     loadedMemo_ = kInitialMemo;
     connect(Edit1, &QLineEdit::textEdited, this, [this] { memoEdited_ = true; });
 
@@ -300,21 +304,6 @@ void TOpen::LoadConfigFrom(const QString& path) {
     });
 }
 
-QString TOpen::CompleteSavePath(const QString& chosen) {
-#ifdef _WIN32
-    const QString separators = QStringLiteral("./\\:");
-#else
-    const QString separators = QStringLiteral("./");
-#endif
-    for (qsizetype i = chosen.size() - 1; i >= 0; --i) {
-        if (separators.contains(chosen[i])) {
-            if (chosen[i] == QLatin1Char('.')) return chosen;
-            break;
-        }
-    }
-    return chosen + QStringLiteral(".txt");
-}
-
 bool TOpen::MemoBytes(std::string& bytes) {
     if (!memoEdited_) {
         bytes = loadedMemo_;
@@ -332,10 +321,16 @@ bool TOpen::MemoBytes(std::string& bytes) {
     QString unencodable;
     std::optional<std::string> encoded = EncodeShiftJis(memo, &unencodable);
     if (!encoded) {
-        const uint code = unencodable.isEmpty() ? 0u : unencodable.toUcs4().value(0);
-        ShowErrorBox(this, QStringLiteral("メモの文字「%1」(U+%2) はShift-JISで書き込めません。\n"
-                                          "メモを直してから保存してください。")
-                               .arg(unencodable, QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+        const bool pair = unencodable.size() == 2;
+        const uint code = unencodable.isEmpty() ? 0u
+                          : pair               ? QChar::surrogateToUcs4(unencodable[0], unencodable[1])
+                                               : unencodable[0].unicode();
+        const QString hex = QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        // A lone surrogate or an invisible character is named by its code alone.
+        const bool visible = pair || (!unencodable.isEmpty() && !unencodable[0].isSurrogate());
+        ShowErrorBox(this, (visible && code != 0xFEFF ? QStringLiteral("メモの文字「%1」(U+%2)").arg(unencodable, hex)
+                                                       : QStringLiteral("メモの文字 U+%1").arg(hex)) +
+                               QStringLiteral(" はShift-JISで書き込めません。\nメモを直してから保存してください。"));
         return false;
     }
     bytes = std::move(*encoded);
@@ -343,20 +338,24 @@ bool TOpen::MemoBytes(std::string& bytes) {
 }
 
 void TOpen::BtnSaveClick() {
-    const QString offered = SaveDialog1->FileName;
-    if (!SaveDialog1->Execute()) return;
-    const QString chosen = SaveDialog1->FileName;
-    const QString path = CompleteSavePath(chosen);
     RunHandler(this, FileRole::SavedFile, [&] {
+        // A memo that cannot be written is refused before the user picks a file.
         std::string memo;
         if (!MemoBytes(memo)) return;
-        // The dialog asked about overwriting only the name chosen in it.
-        if (path != chosen && QFileInfo::exists(path) &&
+        const QString offered = SaveDialog1->FileName;
+        if (!SaveDialog1->Execute()) return;
+        const QString chosen = SaveDialog1->FileName;
+        const std::filesystem::path completed = CompleteSavePath(ToPath(chosen));
+        const QString path = QString::fromStdU16String(completed.u16string());
+        // The dialog asked about overwriting only the name chosen in it. A link counts as
+        // an existing file even when what it names does not exist yet.
+        std::error_code ec;
+        if (path != chosen && std::filesystem::exists(std::filesystem::symlink_status(completed, ec)) &&
             !AskYesNo(this, QStringLiteral("%1 は既に存在します。\n置き換えますか？").arg(path))) {
             SaveDialog1->FileName = offered;  // a refused name is not offered again
             return;
         }
-        table_.Save(ToPath(path), memo);
+        table_.Save(completed, memo);
         SetLabel(Label9, path);
     });
 }

@@ -36,11 +36,6 @@ public:
     // The About and How-to windows that the Help menu shows.
     void SetHelpWindows(QWidget* about, QWidget* howTo);
 
-    // The path as it is saved: unchanged when its file name has an extension, otherwise
-    // with ".txt" appended. A "." after the last separator starts an extension, even at
-    // the very end ("data.").
-    static QString CompleteSavePath(const QString& chosen);
-
     // The work of 新規作成 and 編集 once a path has been chosen.
     void NewTableFrom(const QString& path);
     void LoadConfigFrom(const QString& path);

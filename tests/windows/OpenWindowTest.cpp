@@ -300,11 +300,13 @@ TEST_F(OpenWindow, TypedMemosAreEncodedOrRefused) {
         if (c.written.empty()) {
             ASSERT_EQ(messages.errors.size(), 1) << c.typed.toStdString();
             EXPECT_FALSE(std::filesystem::exists(dir / "m.txt"));
-            // The message names the refused character, the one after "a".
-            const char16_t refused = c.typed.at(1).unicode();
+            // The message names the refused character: the one after "a", or the first.
+            const QList<uint> codes = c.typed.toUcs4();
+            const uint refused = c.typed.startsWith('a') ? c.typed.at(1).unicode() : codes.value(0);
             const QString code = QString::number(refused, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-            if (refused > 0x1F)
+            if (refused > 0x1F) {
                 EXPECT_TRUE(messages.errors[0].contains("U+" + code)) << messages.errors[0].toStdString();
+            }
         } else {
             EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
             EXPECT_EQ(ReadBytes(dir / "m.txt"), kTitle + "\r\n" + c.written + "\r\n");
