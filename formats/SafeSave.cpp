@@ -218,8 +218,8 @@ Target Resolve(const fs::path& path) {
     }
     target.folder = FolderOf(at);
     target.name = at.filename();
-    if (target.name.empty()) WriteFailed(path, EISDIR);
     if (target.exists && !S_ISREG(target.st.st_mode)) throw FileError(FileError::Kind::NotRegularFile, path.string());
+    if (target.name.empty()) WriteFailed(path, EISDIR);
 
     if (target.exists) {
         int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -414,7 +414,8 @@ void Lock(const fs::path& shown, int fd) {
     for (int tries = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
         if (errno == EINTR) continue;
         if (errno == ENOLCK || errno == ENOTSUP || errno == EINVAL) return;  // no locks here
-        if (errno != EWOULDBLOCK || tries == 100) WriteFailed(shown, errno);
+        if (errno != EWOULDBLOCK) WriteFailed(shown, errno);
+        if (tries == 100) WriteFailed(shown, EBUSY);  // another save holds it for 5 s
         ::usleep(50 * 1000);
     }
 }

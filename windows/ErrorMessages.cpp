@@ -27,7 +27,7 @@ QString Reason(std::error_code code) {
         case ENAMETOOLONG: return QStringLiteral("パスが長すぎます。");
         case EIO: return QStringLiteral("入出力エラーが発生しました。");
         case ELOOP: return QStringLiteral("シンボリックリンクが循環しているか、多すぎます。");
-        case EAGAIN: return QStringLiteral("保存中にファイルが差し替えられました。");
+        case EAGAIN: return QStringLiteral("処理中にファイルが別のファイルに置き換えられました。");
         case EBUSY: return QStringLiteral("ファイルが使用中です。");
         default: break;
         }

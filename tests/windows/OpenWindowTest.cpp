@@ -17,7 +17,10 @@
 
 #include <memory>
 
+#include "ConfigFile.h"
+#include "ErrorMessages.h"
 #include "FileDialogs.h"
+#include "FileError.h"
 #include "MessageBoxes.h"
 #include "OpenWindowFixture.h"
 #include "TMyStr.h"
@@ -314,6 +317,26 @@ TEST_F(OpenWindow, TypedMemosAreEncodedOrRefused) {
     }
 }
 
+TEST(SaveMessages, NameWhatWasRefusedAndWhy) {
+    using Field = LineBreakingText::Field;
+    struct Case {
+        std::exception_ptr error;
+        QStringList says;
+    } cases[] = {
+        {std::make_exception_ptr(LineBreakingText(Field::Memo, 0, '\n')), {"メモ", "0A"}},
+        {std::make_exception_ptr(LineBreakingText(Field::Unit, 3, 0x1A)), {"チャンネル 3 の単位", "1A"}},
+        {std::make_exception_ptr(FileError(FileError::Kind::NotWritable, "/d/a.txt", std::make_error_code(std::errc::permission_denied))),
+         {"書き込みが許可されていない", "/d/a.txt", "アクセスが拒否"}},
+        {std::make_exception_ptr(FileError(FileError::Kind::UnsafeLink, "/tmp/out.txt")), {"シンボリックリンク", "/tmp/out.txt"}},
+        {std::make_exception_ptr(FileError(FileError::Kind::RestoreFailed, "/d/a.txt", std::make_error_code(std::errc::no_space_on_device))),
+         {"元の内容にも戻せません", "/d/a.txt", "空き容量"}},
+    };
+    for (const Case& c : cases) {
+        const QString message = MessageFor(c.error, FileRole::SavedFile);
+        for (const QString& part : c.says) EXPECT_TRUE(message.contains(part)) << message.toStdString();
+    }
+}
+
 TEST_F(OpenWindow, AMemoIsCheckedBeforeTheSaveDialogOpens) {
     auto* memo = Find<QLineEdit>("Edit1");
     QTest::keyClicks(memo, "x");
@@ -355,6 +378,7 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
     WriteBytes(dir / "short.txt", kTitle + "\r\n");
     std::filesystem::create_directory(dir / "folder");
     std::filesystem::create_directory(dir / "folder.txt");
+    std::filesystem::create_symlink("loop.txt", dir / "loop.txt");
     struct Refused {
         const char* dialog;
         std::filesystem::path path;
@@ -364,6 +388,7 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
         {"OpenDialog1", dir / "short.csv", "4行"},               {"OpenDialog1", dir / "wide.csv", "120"},
         {"OpenDialog2", dir / "missing.txt", "開けません"},      {"OpenDialog2", dir / "short.txt", "2行"},
         {"SaveDialog1", dir / "folder.txt", "保存できません"},       {"SaveDialog1", dir / "no" / "x.txt", "保存できません"},
+        {"SaveDialog1", dir / "loop.txt", "循環"},
     };
     for (const Refused& r : refused) {
         messages.errors.clear();
