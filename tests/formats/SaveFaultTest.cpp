@@ -895,6 +895,33 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) 
     std::printf("kills leaving a temporary behind: %d of 60\n", leftovers);
 }
 
+TEST(SaveRules, AnInPlaceRewriteOfALargeFileHoldsOnlyWhatTheNewContentCovers) {
+    // A 256 MiB file (sparse: it takes no disk space) in a folder that takes no new file,
+    // rewritten with a small table: the save must not read the old file into memory.
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const uid_t user = geteuid() == 0 ? kVictim : geteuid();
+    MakeFolder(dir / "folder", user, 0755);
+    const fs::path file = dir / "folder" / "big.txt";
+    MakeFile(file, kOld, user, user, 0644);
+    fs::resize_file(file, 256u << 20);
+    chmod((dir / "folder").c_str(), 0555);
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
+        if (geteuid() == 0) {
+            const std::string problems = BecomeUser(kVictim, kVictim);
+            if (!problems.empty()) return problems;
+        }
+        rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        std::string problems = Succeeds([&] { SaveTextFile(file, "new\n"); });
+        getrusage(RUSAGE_SELF, &after);
+        const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+        if (grownKiB > 16 * 1024) problems += "the save took " + std::to_string(grownKiB) + " KiB more memory\n";
+        if (ReadBytes(file) != "new\r\n") problems += "the file does not hold the new content\n";
+        return problems;
+    }));
+}
+
 TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
     // A file with two names, and a file in a folder that takes no new file, are rewritten
     // in place; two programs saving one at the same time must leave the whole of one of the
