@@ -236,18 +236,23 @@ void PlainWrite(benchmark::State& state) {
     }
 }
 
-// The same write into a new file beside the target, renamed over it: the least a save
-// that never leaves half a file has to do.
+// The same write into a new file beside the target, flushed to the disk, renamed over it,
+// and the folder flushed: the least a save that never leaves half a file, even after a
+// power cut, has to do.
 void PlainSafeWrite(benchmark::State& state) {
     const std::string& bytes = SavedBytes();
     const std::string file = (Folder().path() / "plain-safe.txt").string();
     const std::string temp = (Folder().path() / ".plain-safe.txt.tmp").string();
+    const int folder = open(Folder().path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
         const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
+        fsync(fd);
         close(fd);
         rename(temp.c_str(), file.c_str());
+        fsync(folder);
     }
+    close(folder);
 }
 
 void QuillonLoad(benchmark::State& state) {
