@@ -180,6 +180,20 @@ bool MayFollow(const struct stat& link, const fs::path& folder) {
     return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
 }
 
+// Applies the rule to the links among the folders of `path` too, as the kernel does to
+// every link it follows. Each folder is looked at through the path up to it, so the
+// folder a link sits in is the one the kernel reaches.
+void CheckFolderLinks(const fs::path& shown, const fs::path& path) {
+    fs::path prefix;
+    for (const fs::path& part : path.parent_path()) {
+        prefix /= part;
+        if (part == prefix.root_path() || part == prefix.root_name() || part == prefix.root_directory()) continue;
+        struct stat st {};
+        if (::lstat(prefix.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !MayFollow(st, FolderOf(prefix)))
+            Fail(FileError::Kind::UnsafeLink, shown, EACCES);
+    }
+}
+
 // The file a save is about: where it is, and the existing file opened through the path as
 // the user gave it, so that the kernel itself follows any links.
 struct Target {
@@ -197,6 +211,7 @@ Target Resolve(const fs::path& path) {
     fs::path at = path;
     int links = 0;
     for (;; ++links) {
+        CheckFolderLinks(path, at);
         struct stat st {};
         if (::lstat(at.c_str(), &st) != 0) {
             if (errno != ENOENT) WriteFailed(path, errno);

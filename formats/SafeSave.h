@@ -13,9 +13,10 @@ namespace quillon {
 // The bytes go to a temporary file (mode 0600, short name, made in the target's folder),
 // every write is checked, the data is flushed to the disk, the temporary file is renamed
 // over the target and the folder is flushed. On POSIX systems:
-// - A symbolic link is followed only where the kernel's protected-symlinks rule allows it,
-//   whatever the machine's setting: the link belongs to the user or to its folder's owner,
-//   or its folder is not both sticky and world-writable. Otherwise FileError UnsafeLink.
+// - A symbolic link, to the file or among its folders, is followed only where the kernel's
+//   protected-symlinks rule allows it, whatever the machine's setting: the link belongs to
+//   the user or to its folder's owner, or its folder is not both sticky and world-writable.
+//   Otherwise FileError UnsafeLink.
 //   Link loops and chains of more than 40 links fail with ELOOP.
 // - An existing file the user may not write is refused (NotWritable); a target that is not
 //   a regular file too (NotRegularFile).

@@ -552,6 +552,7 @@ TEST(SaveRules, ALinkIsFollowedOnlyWhereTheProtectedSymlinksRuleWould) {
         uid_t linkOwner;
         bool targetExists;
         bool followed;
+        bool folderLink = false;  // the link names the victim's folder, and the save goes through it
     } cases[] = {
         {"another user's link in a sticky shared folder", 0, 01777, kAttacker, true, false},
         {"another user's dangling link in a sticky shared folder", 0, 01777, kAttacker, false, false},
@@ -561,6 +562,8 @@ TEST(SaveRules, ALinkIsFollowedOnlyWhereTheProtectedSymlinksRuleWould) {
         {"a link of the owner of a sticky folder the owner made", kAttacker, 01777, kAttacker, true, true},
         {"another user's link in a folder that is not world-writable", 0, 0755, kAttacker, true, true},
         {"another user's link in a world-writable folder that is not sticky", 0, 0777, kAttacker, true, true},
+        {"another user's link to a folder in a sticky shared folder", 0, 01777, kAttacker, true, false, true},
+        {"the user's own link to a folder in a sticky shared folder", 0, 01777, kVictim, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,17 +573,19 @@ TEST(SaveRules, ALinkIsFollowedOnlyWhereTheProtectedSymlinksRuleWould) {
         MakeFolder(dir / "home", kVictim, 0755);
         const fs::path profile = dir / "home" / ".bash_profile";
         if (c.targetExists) MakeFile(profile, "victim's own\n", kVictim, kVictim, 0644);
-        fs::create_symlink(profile, dir / "shared" / "out.txt");
-        ASSERT_EQ(lchown((dir / "shared" / "out.txt").c_str(), c.linkOwner, c.linkOwner), 0);
+        const fs::path link = dir / "shared" / (c.folderLink ? "folder" : "out.txt");
+        fs::create_symlink(c.folderLink ? dir / "home" : profile, link);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        const fs::path saved = c.folderLink ? link / ".bash_profile" : link;
 
         EXPECT_CHILD_PASSES(InChildProcess([&] {
             std::string problems = BecomeUser(kVictim, kVictim);
             if (!problems.empty()) return problems;
-            auto save = [&] { SaveTextFile(dir / "shared" / "out.txt", "evil command\n"); };
+            auto save = [&] { SaveTextFile(saved, "evil command\n"); };
             if (!c.followed) return FailsLeavingAllAsItWas(dir.path(), save, FileError::Kind::UnsafeLink);
             problems = Succeeds(save);
             if (ReadBytes(profile) != "evil command\r\n") problems += "the link's file was not written\n";
-            if (!fs::is_symlink(dir / "shared" / "out.txt")) problems += "the link was replaced\n";
+            if (!fs::is_symlink(link)) problems += "the link was replaced\n";
             return problems;
         }));
     }
