@@ -871,7 +871,7 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) 
         return bytes;
     };
     std::mt19937 random(12345);
-    int leftovers = 0;
+    int leftovers = 0, oldKept = 0;
     for (int round = 0; round < 30; ++round) {
         SaveTextFile(file, oldText);
         chmod(file.c_str(), 0600);  // a private table
@@ -884,11 +884,12 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) 
             }
             _exit(0);
         }
-        usleep(std::uniform_int_distribution<int>(0, 1500)(random));
+        usleep(std::uniform_int_distribution<int>(0, 6000)(random));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         const std::string now = ReadBytes(file);
         EXPECT_TRUE(now == crlf(oldText) || now == crlf(newText)) << "round " << round << ": " << now.size() << " bytes";
+        oldKept += now == crlf(oldText);
         for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
             if (entry.path() == file) continue;
             ++leftovers;
@@ -897,7 +898,7 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) 
         }
     }
     RecordProperty("leftover temporaries", leftovers);
-    std::printf("kills leaving a temporary behind: %d of 60\n", leftovers);
+    std::printf("kills leaving the old file: %d of 60, leaving a temporary behind: %d\n", oldKept, leftovers);
 }
 
 TEST(SaveRules, AnInPlaceRewriteOfALargeFileHoldsOnlyWhatTheNewContentCovers) {
