@@ -375,6 +375,23 @@ void UndoCreation(const Target& target) {
     if (target.created && ::lstat(made.c_str(), &there) == 0 && SameFile(there, target.st)) ::unlink(made.c_str());
 }
 
+// Makes `to` hold the bytes of `from`, streaming, and flushes it. Returns 0 or the errno.
+int CopyContent(int from, int to) {
+    char block[64 * 1024];
+    off_t at = 0;
+    if (::lseek(to, 0, SEEK_SET) < 0) return errno;
+    for (;;) {
+        const ssize_t n = ::pread(from, block, sizeof block, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        if (const int error = WriteAll(to, block, static_cast<std::size_t>(n))) return error;
+        at += n;
+    }
+    if (::ftruncate(to, at) != 0) return errno;
+    return Sync(to);
+}
+
 enum class Replaced { Done, RewriteInPlace };
 
 // Writes a temporary file in the target's folder and renames it over the target. Returns
@@ -419,7 +436,16 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
     // The rename reaches the disk with the folder. Some file systems cannot flush a folder
     // (EINVAL): there, as on any other, the rename itself is all that can be done.
     const int error = Sync(folder);
-    if (error && error != EINVAL && error != ENOTSUP) WriteFailed(shown, error);
+    if (error && error != EINVAL && error != ENOTSUP) {
+        // Whether the disk keeps the rename is not known, so the save has failed: give the
+        // new file the old bytes, so that whichever file the folder keeps holds them, or
+        // remove the new file where there was none before.
+        if (!keepOld)
+            ::unlinkat(folder, target.name.c_str(), 0);
+        else if (!target.readable || CopyContent(target.file.get(), temp.get()) != 0)
+            Fail(FileError::Kind::RestoreFailed, shown, error);
+        WriteFailed(shown, error);
+    }
     return Replaced::Done;
 }
 

@@ -775,21 +775,29 @@ int RefuseFolderSync(int fd) {
     return -1;
 }
 
-TEST(SaveRules, AFolderThatCannotBeFlushedIsAFailedSave) {
-    // The rename has happened by then: the save is reported as failed, since the new file
-    // may not survive a power cut, and no temporary file is left.
+TEST(SaveRules, AFolderThatCannotBeFlushedIsAFailedSaveLeavingTheOldBytes) {
+    // The rename has happened by then, and whether the disk keeps it is not known: the
+    // file under the name gets the old bytes back (a new file is removed again), so that
+    // whichever file the folder keeps after a power cut holds them.
     HookGuard guard;
-    TempDir dir;
-    WriteBytes(dir / "out.txt", kOld);
-    testing_hooks::syncFile = RefuseFolderSync;
-    try {
-        SaveTextFile(dir / "out.txt", "new\n");
-        ADD_FAILURE() << "the save reported success";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.kind(), FileError::Kind::CannotWrite);
-        EXPECT_EQ(e.code(), Errno(EIO));
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over an earlier file" : "a new file");
+        TempDir dir;
+        if (existed) WriteBytes(dir / "out.txt", kOld);
+        testing_hooks::syncFile = RefuseFolderSync;
+        try {
+            SaveTextFile(dir / "out.txt", LongText());
+            ADD_FAILURE() << "the save reported success";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind(), FileError::Kind::CannotWrite);
+            EXPECT_EQ(e.code(), Errno(EIO));
+        }
+        testing_hooks::syncFile = guard.sync;
+        if (existed) {
+            EXPECT_EQ(ReadBytes(dir / "out.txt"), kOld);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), existed ? 1 : 0);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 int restoreWrites;
