@@ -277,6 +277,7 @@ bool AttributeNames(int fd, std::vector<std::string>& names) {
     for (;;) {
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
+        if (size == 0) return true;
         list.assign(static_cast<std::size_t>(size), '\0');
         const ssize_t got = ::flistxattr(fd, list.data(), list.size());
         if (got >= 0) {
