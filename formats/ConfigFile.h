@@ -53,8 +53,8 @@ public:
     unsigned char byte;
 };
 
-// Writes the file safely (see SaveTextFile in SafeSave.h). Throws LineBreakingText, or FileError when it
-// cannot write.
+// Writes the file safely (see SaveTextFile in SafeSave.h). Throws LineBreakingText, or
+// FileError when it cannot write.
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);
 
