@@ -463,9 +463,9 @@ void Lock(const fs::path& shown, int fd) {
 }
 
 // Rewrites an existing file in place. Only the old bytes the new ones cover are held (at
-// most as many as the new content), the rest of the old file is untouched until the new
-// bytes are all written and flushed, and on any failure the held bytes are put back and
-// the old length restored.
+// most as many as the new content), the rest of the old file is cut off only once all the
+// new bytes are written, and on any failure, the flush included, the held bytes are put
+// back and the old length restored.
 void RewriteInPlace(const fs::path& shown, const Target& target, const std::string& bytes, int whyNotReplaced) {
     // Without reading the old bytes first they could not be put back.
     if (!target.readable) WriteFailed(shown, whyNotReplaced ? whyNotReplaced : EACCES);
