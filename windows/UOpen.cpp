@@ -190,9 +190,8 @@ void TOpen::CreateControls() {
     Edit1 = Place(new QLineEdit(QStringLiteral("符号変換"), client), "Edit1", 48, 560, 113, 21);
     Label7->setBuddy(Edit1);  // screen readers name the memo box after its caption
     Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
-    // A loaded memo may be as long as a line of the file; a line edit would cut it at
-    // 32,767 characters.
-    Edit1->setMaxLength(static_cast<int>(kMaxLineBytes));
+    // A loaded memo (a line of at most kMaxLineBytes) is never cut by the box's limit.
+    static_assert(kMaxLineBytes <= 32767, "a line edit holds at most 32,767 characters by default");
     loadedMemo_ = kInitialMemo;
     connect(Edit1, &QLineEdit::textEdited, this, [this] { memoEdited_ = true; });
 
@@ -331,6 +330,14 @@ bool TOpen::MemoBytes(std::string& bytes) {
         ShowErrorBox(this, (visible && code != 0xFEFF ? QStringLiteral("メモの文字「%1」(U+%2)").arg(unencodable, hex)
                                                        : QStringLiteral("メモの文字 U+%1").arg(hex)) +
                                QStringLiteral(" はShift-JISで書き込めません。\nメモを直してから保存してください。"));
+        return false;
+    }
+    // The memo line, with its CR, must fit a line the program reads back.
+    if (encoded->size() + 1 > kMaxLineBytes) {
+        ShowErrorBox(this, QStringLiteral("メモが長すぎます（Shift-JISで %1 バイト、最大 %2 バイト）。\n"
+                                          "メモを直してから保存してください。")
+                               .arg(encoded->size())
+                               .arg(kMaxLineBytes - 1));
         return false;
     }
     bytes = std::move(*encoded);

@@ -25,6 +25,7 @@
 #include "OpenWindowFixture.h"
 #include "TMyStr.h"
 #include "TempDir.h"
+#include "TextReader.h"
 #include "UOpen.h"
 
 namespace quillon {
@@ -347,21 +348,33 @@ TEST_F(OpenWindow, AMemoIsCheckedBeforeTheSaveDialogOpens) {
     EXPECT_TRUE(messages.errors[0].contains("LF"));
 }
 
-TEST_F(OpenWindow, ALongLoadedMemoIsNeitherShownNorSavedCut) {
-    // Longer than a line edit takes by default (32,767 characters).
-    const std::string memo(40000, 'm');
+TEST_F(OpenWindow, TheLongestMemoIsNeitherShownNorSavedCutAndALongerOneIsRefused) {
+    // The longest memo line a load takes: kMaxLineBytes bytes before its LF, its CR included.
+    const std::string memo(kMaxLineBytes - 1, 'm');
     WriteBytes(dir / "c.txt", kTitle + "\r\n" + memo + "\r\nT,1,a,u\r\n");
     Load(dir / "c.txt");
     auto* box = Find<QLineEdit>("Edit1");
-    EXPECT_EQ(box->text().size(), 40000);
+    EXPECT_EQ(box->text().size(), static_cast<qsizetype>(memo.size()));
     Save(QString::fromStdString((dir / "same.txt").string()));
     EXPECT_EQ(ReadBytes(dir / "same.txt"), kTitle + "\r\n" + memo + "\r\nT,1,a,u\r\n");
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+
+    // One byte more would make a file the program cannot read back: refused, nothing written.
     box->setFocus();
     box->end(false);
     QTest::keyClicks(box, "e");
+    Save(QString::fromStdString((dir / "longer.txt").string()));
+    ASSERT_EQ(messages.errors.size(), 1);
+    EXPECT_TRUE(messages.errors[0].contains(QString::number(kMaxLineBytes - 1))) << messages.errors[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "longer.txt"));
+
+    // Edited back within the limit, it is saved as typed.
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, "e");
     Save(QString::fromStdString((dir / "edited.txt").string()));
-    EXPECT_EQ(ReadBytes(dir / "edited.txt"), kTitle + "\r\n" + memo + "e\r\nT,1,a,u\r\n");
-    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+    EXPECT_EQ(ReadBytes(dir / "edited.txt"), kTitle + "\r\n" + memo.substr(1) + "e\r\nT,1,a,u\r\n");
+    EXPECT_EQ(messages.errors.size(), 1);
 }
 
 TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
