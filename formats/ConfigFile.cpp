@@ -26,12 +26,18 @@ void CheckLine(std::string_view text, LineBreakingText::Field field, int row) {
     if (at != std::string_view::npos) throw LineBreakingText(field, row, static_cast<unsigned char>(text[at]));
 }
 
+// Refuses a line (without its CR LF) that the readers would refuse: they count its CR.
+void CheckLength(std::size_t bytes, int row) {
+    if (bytes + 1 > kMaxLineBytes) throw LineTooLongToSave(row, bytes);
+}
+
 }  // namespace
 
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows) {
     using Field = LineBreakingText::Field;
     CheckLine(memo, Field::Memo, 0);
+    CheckLength(memo.size(), 0);
     std::string text;
     text.reserve(64 + rows.size() * 32);
     text += kConfigTitle;
@@ -43,12 +49,14 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
         ++number;
         CheckLine(row.name, Field::Name, number);
         CheckLine(row.unit, Field::Unit, number);
+        const std::size_t start = text.size();
         text += row.mark == kKeepMark ? "T," : "C,";
         text += std::to_string(number);
         text += ',';
         text += row.name;
         text += ',';
         text += row.unit;
+        CheckLength(text.size() - start, number);
         text += '\n';
     }
     SaveTextFile(path, text);

@@ -53,8 +53,19 @@ public:
     unsigned char byte;
 };
 
-// Writes the file safely (see SaveTextFile in SafeSave.h). Throws LineBreakingText, or
-// FileError when it cannot write.
+// A memo or channel line longer than the readers take back (kMaxLineBytes with its CR): a
+// point name and a unit of a data file may each be up to a line long, so together they can
+// make a channel line no reader accepts. The writer refuses it before it writes anything.
+class LineTooLongToSave : public std::runtime_error {
+public:
+    LineTooLongToSave(int row, std::size_t bytes)
+        : std::runtime_error("line too long to read back"), row(row), bytes(bytes) {}
+    int row;            // 1 for the first channel row; 0 for the memo
+    std::size_t bytes;  // of the line before its CR LF
+};
+
+// Writes the file safely (see SaveTextFile in SafeSave.h). Throws LineBreakingText or
+// LineTooLongToSave before writing anything, or FileError when it cannot write.
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);
 

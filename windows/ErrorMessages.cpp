@@ -99,6 +99,13 @@ QString MessageFor(std::exception_ptr error, FileRole role) {
                                                                             : QStringLiteral("単位"));
         return QStringLiteral("%1に行を区切る文字 (%2) が含まれているため、保存できません。")
             .arg(where, QStringLiteral("%1").arg(e.byte, 2, 16, QLatin1Char('0')).toUpper());
+    } catch (const LineTooLongToSave& e) {
+        const QString where = e.row == 0 ? QStringLiteral("メモ") : QStringLiteral("チャンネル %1").arg(e.row);
+        return QStringLiteral("%1の行が長すぎるため（%2 バイト、最大 %3 バイト）、保存できません。"
+                              "保存しても読み込めないファイルになります。")
+            .arg(where)
+            .arg(e.bytes)
+            .arg(kMaxLineBytes - 1);
     } catch (const std::bad_alloc&) {
         return QStringLiteral("メモリが足りません。");
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "ChannelMarks.h"
 #include "FileError.h"
 #include "TempDir.h"
+#include "TextReader.h"
 
 namespace quillon {
 namespace {
@@ -57,6 +58,38 @@ TEST(WriteConfigFile, RefusesTextsThatWouldBreakLinesAndWritesNothing) {
             EXPECT_EQ(e.byte, c.byte);
         }
         EXPECT_EQ(ReadBytes(dir / "c.txt"), "old");
+    }
+}
+
+// A name and a unit of a data file may each fill a line; the longest line written must
+// still read back, and one byte more is refused with nothing written.
+TEST(WriteConfigFile, WritesOnlyLinesTheReaderTakesBack) {
+    const std::size_t room = kMaxLineBytes - 1 - std::string("T,1,,").size();  // CR counts
+    struct Case {
+        std::string memo, name, unit;
+        int refusedRow;  // -1: written
+    } cases[] = {
+        {"m", std::string(room - 1, 'n'), "u", -1},
+        {"m", std::string(room, 'n'), "u", 1},
+        {"m", std::string(kMaxLineBytes - 8, 'n'), std::string(kMaxLineBytes - 8, 'u'), 1},
+        {std::string(kMaxLineBytes - 1, 'm'), "P", "mm", -1},
+        {std::string(kMaxLineBytes, 'm'), "P", "mm", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteBytes(dir / "c.txt", "old");
+        try {
+            WriteConfigFile(dir / "c.txt", c.memo, {{kKeep, c.name, c.unit}});
+            EXPECT_EQ(c.refusedRow, -1) << c.memo.size() << "/" << c.name.size();
+            const ConfigFile file = ReadConfigFile(dir / "c.txt");
+            EXPECT_EQ(file.memo, c.memo);
+            ASSERT_EQ(file.entries.size(), 1u);
+            EXPECT_EQ(file.entries[0].name, c.name);
+            EXPECT_EQ(file.entries[0].unit, c.unit);
+        } catch (const LineTooLongToSave& e) {
+            EXPECT_EQ(e.row, c.refusedRow);
+            EXPECT_EQ(ReadBytes(dir / "c.txt"), "old");
+        }
     }
 }
 

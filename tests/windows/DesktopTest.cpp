@@ -253,7 +253,7 @@ TEST(WindowManager, GetsTheDesignsCaptionsAlone) {
     QStringList dialogs;
     for (TFileDialog* dialog : {windows.Open.OpenDialog1, windows.Open.SaveDialog1}) {
         OnNextModal([&](QWidget* modal) {
-            QTest::qWaitForWindowExposed(modal);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
             dialogs << WindowManagerTitle(modal) + QStringLiteral("|") + modal->windowTitle();
             static_cast<QDialog*>(modal)->reject();
         });
@@ -263,7 +263,7 @@ TEST(WindowManager, GetsTheDesignsCaptionsAlone) {
 
     QString errorBox;
     OnNextModal([&](QWidget* modal) {
-        QTest::qWaitForWindowExposed(modal);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
         errorBox = WindowManagerTitle(modal);
         static_cast<QDialog*>(modal)->reject();
     });

@@ -326,6 +326,7 @@ TEST(SaveMessages, NameWhatWasRefusedAndWhy) {
     } cases[] = {
         {std::make_exception_ptr(LineBreakingText(Field::Memo, 0, '\n')), {"メモ", "0A"}},
         {std::make_exception_ptr(LineBreakingText(Field::Unit, 3, 0x1A)), {"チャンネル 3 の単位", "1A"}},
+        {std::make_exception_ptr(LineTooLongToSave(7, 5000)), {"チャンネル 7", "5000", "4095", "読み込めない"}},
         {std::make_exception_ptr(FileError(FileError::Kind::NotWritable, "/d/a.txt", std::make_error_code(std::errc::permission_denied))),
          {"書き込みが許可されていない", "/d/a.txt", "アクセスが拒否"}},
         {std::make_exception_ptr(FileError(FileError::Kind::UnsafeLink, "/tmp/out.txt")), {"シンボリックリンク", "/tmp/out.txt"}},
