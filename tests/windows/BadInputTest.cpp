@@ -47,6 +47,7 @@ struct Case {
     std::function<void(const fs::path&)> make;  // puts the input at the path
     QString refusal;                            // part of the message; empty when taken
     Taken taken;
+    QString saveRefusal;  // part of the save's message when the save is refused; then nothing is written
 };
 
 // Names the case in a failure report instead of dumping its bytes.
@@ -102,11 +103,17 @@ std::string SavedFromData(const std::string& channelLines) {
 }
 
 Case Refused(std::string name, Opens opens, std::function<void(const fs::path&)> make, QString says) {
-    return {std::move(name), opens, std::move(make), std::move(says), {}};
+    return {std::move(name), opens, std::move(make), std::move(says), {}, {}};
+}
+
+// A file taken as shown whose table the save then refuses, with a message.
+Case SaveRefused(Case taken, QString says) {
+    taken.saveRefusal = std::move(says);
+    return taken;
 }
 
 Case Accepted(std::string name, Opens opens, std::function<void(const fs::path&)> make, Taken taken) {
-    return {std::move(name), opens, std::move(make), {}, std::move(taken)};
+    return {std::move(name), opens, std::move(make), {}, std::move(taken), {}};
 }
 
 Case DataWith120Channels() {
@@ -246,11 +253,18 @@ std::vector<Case> Cases() {
                  {2, 3, 0, "base memo", {{kKeep, "P1", "mm", "m1"}, {kKeep, "P2", "kN", "m2"}},
                   SavedFromData("T,1,P1,mm\r\nT,2,P2,kN\r\n")}),
         // Fields as long as a line may be: the grid shows their start (it could never show
-        // more in its narrow columns) and paints at once; a save writes every byte back.
-        Accepted("DataFileFieldsAsLongAsALineMayBe", data,
-                 FileOf("title\r\n" + LongestOf("n") + "\r\n" + LongestOf("m") + "\r\nmm\r\n"),
-                 {1, 2, 0, "base memo", {{kKeep, Shown("n"), "mm", Shown("m")}},
-                  SavedFromData("T,1," + LongestOf("n") + ",mm\r\n")}),
+        // more in its narrow columns) and paints at once. With "T,1," and the unit around it,
+        // such a name makes a channel line longer than a load takes back, so the save
+        // refuses it, naming the channel, rather than write a file the program cannot read.
+        SaveRefused(Accepted("DataFileFieldsAsLongAsALineMayBe", data,
+                             FileOf("title\r\n" + LongestOf("n") + "\r\n" + LongestOf("m") + "\r\nmm\r\n"),
+                             {1, 2, 0, "base memo", {{kKeep, Shown("n"), "mm", Shown("m")}}, ""}),
+                    "チャンネル 1"),
+        // The longest name a configuration line can carry back is saved byte for byte.
+        Accepted("DataFileNameAsLongAsAConfigurationLineTakes", data,
+                 FileOf("title\r\n" + LongestOf("n", 9) + "\r\nm\r\nmm\r\n"),
+                 {1, 2, 0, "base memo", {{kKeep, Shown("n"), "mm", "m"}},
+                  SavedFromData("T,1," + LongestOf("n", 9) + ",mm\r\n")}),
         // No channels: the grid keeps its header row alone.
         Accepted("DataFileLine2StartsWithNul", data, FileOf("title\r\n\0P1,P2\r\nm1,m2\r\nmm,kN\r\n"s),
                  {0, 1, 0, "base memo", {}, SavedFromData("")}),
@@ -406,6 +420,12 @@ TEST_P(BadInput, GivesASoundTableOrAMessageAndChangesNothing) {
     EXPECT_EQ(Rows(1, static_cast<int>(t.rows.size())), t.rows);
 
     Save(QString::fromStdString((dir / "out.txt").string()));
+    if (!c.saveRefusal.isEmpty()) {
+        ASSERT_EQ(messages.errors.size(), 1);
+        EXPECT_TRUE(messages.errors[0].contains(c.saveRefusal)) << messages.errors[0].toStdString();
+        EXPECT_FALSE(fs::exists(dir / "out.txt"));
+        return;
+    }
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
     EXPECT_EQ(ReadBytes(dir / "out.txt"), t.saved);
 }
