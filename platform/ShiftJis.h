@@ -1,5 +1,6 @@
-// Shift-JIS (code page 932) <-> Unicode, for showing the files' texts and for the memo the
-// user types. File contents stay bytes everywhere else.
+// Shift-JIS (code page 932) <-> QString, for showing the files' texts and for the memo the
+// user types. File contents stay bytes everywhere else; the conversion itself is the
+// core's (ShiftJisText.h), the same on every OS.
 #pragma once
 
 #include <QString>

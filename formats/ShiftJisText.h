@@ -1,0 +1,22 @@
+// Shift-JIS (code page 932) bytes <-> UTF-16 text, for showing the files' texts and for
+// the memo the user types. File contents stay bytes everywhere else. Linux converts with
+// the C library's "CP932", Windows with code page 932; both give the same answers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// Decodes Shift-JIS bytes. Each byte that does not start a valid character (a byte no
+// character starts with, a lead byte without a valid trail byte, a lead byte at the end)
+// becomes U+FFFD, and decoding goes on with the next byte.
+std::u16string ShiftJisToUtf16(std::string_view bytes);
+
+// Encodes UTF-16 text as Shift-JIS. Returns nothing when a character has no Shift-JIS
+// form; `unencodable` then receives that character (both halves of a surrogate pair).
+// Never substitutes "?" or a look-alike.
+std::optional<std::string> Utf16ToShiftJis(std::u16string_view text, std::u16string* unencodable = nullptr);
+
+}  // namespace quillon
