@@ -1,8 +1,10 @@
 #include "SafeSave.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "FileError.h"
 #include "SafeSaveHooks.h"
@@ -43,6 +45,9 @@ TEST(SaveTextFile, WritesCrLfAndReplacesTheOldFileLeavingNoTemporary) {
 }
 
 TEST(SaveTextFile, FollowsASymbolicLinkAndKeepsPermissionBits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits; symbolic links need a privilege on Windows";
+#endif
     TempDir dir;
     WriteBytes(dir / "real.txt", "old");
     fs::permissions(dir / "real.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -71,7 +76,11 @@ TEST(SaveTextFile, FailsWithoutTouchingAnythingWhenItCannotFinish) {
 }
 
 TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder locked by POSIX permission bits; Windows folders have none";
+#else
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+#endif
     TempDir dir;
     fs::create_directory(dir / "locked");
     WriteBytes(dir / "locked" / "out.txt", "a much longer old content\r\n");

@@ -1,9 +1,11 @@
 #include "TextReader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -126,10 +128,7 @@ TEST(TextReader, HoldsEveryLineToTheCapCrsIncluded) {
 
 TEST(TextReader, RefusesFilesThatAreNotRegular) {
     TempDir dir;
-    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_EQ(ErrorOf([&] { TextReader r(dir / "fifo"); }), FileError::Kind::NotRegularFile);
     EXPECT_EQ(ErrorOf([&] { TextReader r(dir.path()); }), FileError::Kind::NotRegularFile);
-    EXPECT_EQ(ErrorOf([&] { TextReader r("/dev/null"); }), FileError::Kind::NotRegularFile);
     try {
         TextReader r(dir / "missing");
         FAIL();
@@ -140,9 +139,23 @@ TEST(TextReader, RefusesFilesThatAreNotRegular) {
     }
 }
 
+TEST(TextReader, RefusesAFifoAndADevice) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and /dev are POSIX; Windows has neither in its file system";
+#else
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(ErrorOf([&] { TextReader r(dir / "fifo"); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ErrorOf([&] { TextReader r("/dev/null"); }), FileError::Kind::NotRegularFile);
+#endif
+}
+
 // The path is swapped for a FIFO at the last moment before the open: the reader must
 // find out on the file it opened, at once, instead of waiting for a writer.
 TEST(TextReader, AFileSwappedForAFifoBeforeTheOpenIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs are POSIX; Windows has none in its file system";
+#else
     TempDir dir;
     static fs::path target;
     target = dir / "data.csv";
@@ -174,6 +187,7 @@ TEST(TextReader, AFileSwappedForAFifoBeforeTheOpenIsRefusedWithoutWaiting) {
     writer.join();
     std::signal(SIGPIPE, oldPipe);
     testing_hooks::beforeOpen = nullptr;
+#endif
 }
 
 // A file that opened but cannot be read (a failing disk or share) is a read error with
