@@ -107,5 +107,44 @@ TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
     EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "new\r\n");
 }
 
+// A name with characters no ANSI code page holds (Windows keeps names in UTF-16): the save
+// makes its temporary beside it and reports a failure naming it, without a conversion that
+// could throw on the way.
+TEST(SaveTextFile, ANameOutsideEveryAnsiCodePage) {
+    TempDir dir;
+    const fs::path target = dir.path() / fs::u8path(u8"\u6E2C\u5B9A\u2460\U0001F600\u00E9.txt");  // 測定①😀é
+    SaveTextFile(target, "a\n");
+    SaveTextFile(target, "b\n");
+    EXPECT_EQ(ReadBytes(target), "b\r\n");
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{target.filename()});
+
+    fs::create_directory(target.parent_path() / fs::u8path(u8"\u2460"));
+    try {
+        SaveTextFile(target.parent_path() / fs::u8path(u8"\u2460"), "x\n");
+        ADD_FAILURE() << "a folder was saved over";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::NotRegularFile);
+        EXPECT_EQ(e.path(), (target.parent_path() / fs::u8path(u8"\u2460")).u8string());
+    }
+}
+
+// A file the user may not write (read-only attribute on Windows, no write permission on
+// POSIX) is refused and left as it was.
+TEST(SaveTextFile, AReadOnlyFileIsRefusedUntouched) {
+#ifndef _WIN32
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+#endif
+    TempDir dir;
+    WriteBytes(dir / "ro.txt", "old\r\n");
+    fs::permissions(dir / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "ro.txt", "new\n"); }), FileError::Kind::CannotWrite);
+    EXPECT_EQ(ReadBytes(dir / "ro.txt"), "old\r\n");
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"ro.txt"});
+    fs::permissions(dir / "ro.txt", fs::perms::owner_write, fs::perm_options::add);  // so it can be removed
+}
+
 }  // namespace
 }  // namespace quillon
