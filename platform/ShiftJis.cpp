@@ -4,9 +4,18 @@
 
 namespace quillon {
 
+namespace {
+
+// Not QString::fromUtf16, which takes a leading U+FEFF or U+FFFE for a byte order mark and
+// drops it.
+QString ToQString(const std::u16string& text) {
+    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
+
+}  // namespace
+
 QString DecodeShiftJis(std::string_view bytes) {
-    const std::u16string text = ShiftJisToUtf16(bytes);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return ToQString(ShiftJisToUtf16(bytes));
 }
 
 std::optional<std::string> EncodeShiftJis(const QString& text, QString* unencodable) {
@@ -16,7 +25,7 @@ std::optional<std::string> EncodeShiftJis(const QString& text, QString* unencoda
                                             static_cast<std::size_t>(text.size())),
                         &character);
     if (!bytes && unencodable)
-        *unencodable = QString::fromUtf16(character.data(), static_cast<qsizetype>(character.size()));
+        *unencodable = ToQString(character);
     return bytes;
 }
 

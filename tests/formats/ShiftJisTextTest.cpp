@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "ShiftJisText.h"
@@ -17,6 +18,8 @@ struct DecodeCase {
     std::string bytes;
     std::u16string text;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -52,6 +55,8 @@ struct EncodeCase {
     std::optional<std::string> bytes;  // nothing: refused
     std::u16string unencodable;        // the character named when refused
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 
 class EncodeTable : public ::testing::TestWithParam<EncodeCase> {};
 
