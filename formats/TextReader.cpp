@@ -80,14 +80,20 @@ TextReader::TextReader(std::string_view bytes, std::size_t piece)
     : memory_(bytes), block_(piece ? piece : bytes.size()) {}
 
 TextReader::TextReader(const fs::path& path)
-    : file_(std::make_unique<File>()), path_(path.string()), block_(kFirstBlockBytes) {
+    : file_(std::make_unique<File>()), path_(path.u8string()), block_(kFirstBlockBytes) {
     if (testing_hooks::beforeOpen) testing_hooks::beforeOpen(path);
     // The type is checked on the file opened, never on the path before: the path may
     // name another file by the time it is opened.
 #ifdef _WIN32
     errno = 0;
     file_->handle = _wfopen(path.c_str(), L"rbN");  // N: not inherited by child processes
-    if (!file_->handle) throw FileError(FileError::Kind::CannotOpen, path_, LastError());
+    if (!file_->handle) {
+        const std::error_code openError = LastError();
+        // Windows opens no folder at all: say what it is rather than that it cannot be opened.
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) throw FileError(FileError::Kind::NotRegularFile, path_);
+        throw FileError(FileError::Kind::CannotOpen, path_, openError);
+    }
     struct _stat64 st;
     if (_fstat64(_fileno(file_->handle), &st) != 0) throw FileError(FileError::Kind::CannotRead, path_, LastError());
     if ((st.st_mode & _S_IFMT) != _S_IFREG) throw FileError(FileError::Kind::NotRegularFile, path_);

@@ -139,6 +139,22 @@ TEST(TextReader, RefusesFilesThatAreNotRegular) {
     }
 }
 
+// Windows keeps names in UTF-16: a name no ANSI code page holds opens, and an error names
+// it in UTF-8.
+TEST(TextReader, ANameOutsideEveryAnsiCodePage) {
+    TempDir dir;
+    const fs::path name = fs::u8path(u8"\u6E2C\u5B9A\u2460\U0001F600\u00E9.csv");  // 測定①😀é
+    WriteBytes(dir.path() / name, "t\r\nP1\r\n");
+    EXPECT_EQ(ReadAll(dir.path() / name), (std::vector<std::string>{"t\n", "P1\n"}));
+    try {
+        TextReader r(dir.path() / fs::u8path(u8"\u2460"));
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::CannotOpen);
+        EXPECT_EQ(e.path(), (dir.path() / fs::u8path(u8"\u2460")).u8string());
+    }
+}
+
 TEST(TextReader, RefusesAFifoAndADevice) {
 #ifdef _WIN32
     GTEST_SKIP() << "FIFOs and /dev are POSIX; Windows has neither in its file system";
