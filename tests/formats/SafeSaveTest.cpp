@@ -80,7 +80,6 @@ TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
     GTEST_SKIP() << "a folder locked by POSIX permission bits; Windows folders have none";
 #else
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-#endif
     TempDir dir;
     fs::create_directory(dir / "locked");
     WriteBytes(dir / "locked" / "out.txt", "a much longer old content\r\n");
@@ -105,6 +104,7 @@ TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
               FileError::Kind::CannotWrite);
     testing_hooks::writeFile = real;
     EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "new\r\n");
+#endif
 }
 
 // A name with characters no ANSI code page holds (Windows keeps names in UTF-16): the save
@@ -140,7 +140,7 @@ TEST(SaveTextFile, AReadOnlyFileIsRefusedUntouched) {
     WriteBytes(dir / "ro.txt", "old\r\n");
     fs::permissions(dir / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "ro.txt", "new\n"); }), FileError::Kind::CannotWrite);
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "ro.txt", "new\n"); }), FileError::Kind::NotWritable);
     EXPECT_EQ(ReadBytes(dir / "ro.txt"), "old\r\n");
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"ro.txt"});
     fs::permissions(dir / "ro.txt", fs::perms::owner_write, fs::perm_options::add);  // so it can be removed

@@ -25,6 +25,15 @@ TEST(CompleteSavePath, AppendsTxtOnlyWhenTheFileNameHasNoExtension) {
         {"/home/u/my.dir\\data", "/home/u/my.dir\\data"},
         {"/home/u/dir\\data", "/home/u/dir\\data.txt"},
         {"/home/u/c:data", "/home/u/c:data.txt"},
+#else
+        // Windows separates with "\" and "/", and ends a drive with ":".
+        {"C:\\Users\\u\\data", "C:\\Users\\u\\data.txt"},
+        {"C:\\Users\\u\\data.csv", "C:\\Users\\u\\data.csv"},
+        {"C:\\my.dir\\data", "C:\\my.dir\\data.txt"},
+        {"C:\\my.dir/data", "C:\\my.dir/data.txt"},
+        {"x.y:data", "x.y:data.txt"},
+        {"C:data", "C:data.txt"},
+        {"\\\\server\\share.d\\\xE8\xA1\xA8", "\\\\server\\share.d\\\xE8\xA1\xA8.txt"},
 #endif
     };
     for (const Case& c : cases) {
