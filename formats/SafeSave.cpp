@@ -56,7 +56,7 @@ std::string TemporaryName() {
 namespace {
 
 [[noreturn]] void WriteFailed(const fs::path& path, DWORD error) {
-    throw FileError(FileError::Kind::CannotWrite, path.string(),
+    throw FileError(FileError::Kind::CannotWrite, path.u8string(),
                     std::error_code(static_cast<int>(error ? error : ERROR_WRITE_FAULT), std::system_category()));
 }
 
@@ -69,10 +69,10 @@ void SaveTextFile(const fs::path& path, const std::string& text) {
     std::error_code ec;
     const fs::file_status old = fs::status(path, ec);
     if (fs::exists(old)) {
-        if (!fs::is_regular_file(old)) throw FileError(FileError::Kind::NotRegularFile, path.string());
+        if (!fs::is_regular_file(old)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            throw FileError(FileError::Kind::NotWritable, path.string(),
+            throw FileError(FileError::Kind::NotWritable, path.u8string(),
                             std::make_error_code(std::errc::permission_denied));
     }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(L".");
@@ -118,7 +118,7 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 [[noreturn]] void Fail(FileError::Kind kind, const fs::path& path, int error) {
-    throw FileError(kind, path.string(), std::error_code(error ? error : EIO, std::generic_category()));
+    throw FileError(kind, path.u8string(), std::error_code(error ? error : EIO, std::generic_category()));
 }
 
 [[noreturn]] void WriteFailed(const fs::path& path, int error) { Fail(FileError::Kind::CannotWrite, path, error); }
@@ -233,7 +233,7 @@ Target Resolve(const fs::path& path) {
     }
     target.folder = FolderOf(at);
     target.name = at.filename();
-    if (target.exists && !S_ISREG(target.st.st_mode)) throw FileError(FileError::Kind::NotRegularFile, path.string());
+    if (target.exists && !S_ISREG(target.st.st_mode)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
     if (target.name.empty()) WriteFailed(path, EISDIR);
 
     if (target.exists) {
