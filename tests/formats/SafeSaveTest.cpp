@@ -7,26 +7,18 @@
 #endif
 
 #include "FileError.h"
+#include "FileErrorOf.h"
 #include "SafeSaveHooks.h"
 #include "TempDir.h"
 
 namespace quillon {
 namespace {
 
+using testing::ErrorOf;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 namespace fs = std::filesystem;
-
-FileError::Kind ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FileError& e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no FileError thrown";
-    return FileError::Kind::CannotOpen;
-}
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;

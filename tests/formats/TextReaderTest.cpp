@@ -14,12 +14,14 @@
 
 #include "DataFile.h"
 #include "FileError.h"
+#include "FileErrorOf.h"
 #include "TempDir.h"
 #include "TextReaderHooks.h"
 
 namespace quillon {
 namespace {
 
+using testing::ErrorOf;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -31,16 +33,6 @@ std::vector<std::string> ReadAll(const fs::path& path) {
     std::string line;
     while (reader.ReadLine(line)) lines.push_back(line);
     return lines;
-}
-
-FileError::Kind ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FileError& e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no FileError thrown";
-    return FileError::Kind::CannotOpen;
 }
 
 TEST(TextReader, DropsCrStopsAtCtrlZAndKeepsAnUnendedLastLine) {
