@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"a,b\r\n", {"a", "b\r"}},
         SplitCase{"\"x,y\"\n", {"\"x", "y\""}},
         SplitCase{std::string("a,b\0c,d\n", 8), {"a", "b"}},
+        SplitCase{std::string("a,\0,b\n", 6), {"a", ""}},
+        SplitCase{std::string("a\n\0,b", 6), {"a"}},
+        SplitCase{"\xFF,\x80\x2C\n", {"\xFF", "\x80", ""}},
         // T,3,計測点,μ in Shift-JIS
         SplitCase{"T,3,\x8C\x76\x91\xAA\x93\x5F,\x83\xCA\n", {"T", "3", "\x8C\x76\x91\xAA\x93\x5F", "\x83\xCA"}}));
 
