@@ -1,5 +1,6 @@
 #include "ConfigFile.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ChannelMarks.h"
@@ -18,6 +19,9 @@ namespace {
 // Room for fields in one split line. Fields past it (a memo, name or unit with commas in
 // it) are dropped: only fields 0, 2 and 3 are used, and the memo is field 0.
 constexpr std::size_t kFieldRoom = 10;
+
+// The bytes of the shortest channel line Quillon writes.
+constexpr std::uintmax_t kShortestChannelLine = 7;
 
 // Refuses a text holding a byte that would end or cut its line: LF and CR end it, the
 // reader stops at a 1A byte, and a NUL ends a text in the companion tool.
@@ -70,6 +74,11 @@ ConfigFile Read(TextReader& reader) {
         throw FileError(FileError::Kind::NotEnoughLines, reader.Path());
 
     ConfigFile file;
+    // The channel lines are counted from the size: the shortest real one ("T,1,,\r\n" of a
+    // channel without name and unit) has 7 bytes, so the entries are never moved while
+    // they are read, and a file of short lines reserves no more than the cap allows.
+    file.entries.reserve(static_cast<std::size_t>(
+        std::min<std::uintmax_t>(reader.Size() / kShortestChannelLine + 1, kMaxConfigChannels)));
     std::vector<std::string> fields(kFieldRoom);
     if (SplitFields(line, fields) > 0) file.memo = fields[0];
 

@@ -77,7 +77,7 @@ struct TextReader::File {
 };
 
 TextReader::TextReader(std::string_view bytes, std::size_t piece)
-    : memory_(bytes), block_(piece ? piece : bytes.size()) {}
+    : memory_(bytes), block_(piece ? piece : bytes.size()), size_(bytes.size()) {}
 
 TextReader::TextReader(const fs::path& path)
     : file_(std::make_unique<File>()), path_(path.u8string()), block_(kFirstBlockBytes) {
@@ -108,6 +108,7 @@ TextReader::TextReader(const fs::path& path)
     if (!S_ISREG(st.st_mode)) throw FileError(FileError::Kind::NotRegularFile, path_);
 #endif
     file_->left = static_cast<std::uintmax_t>(st.st_size);
+    size_ = file_->left;
     buffer_.reset(new char[std::min<std::uintmax_t>(kBlockBytes, std::max<std::uintmax_t>(file_->left, 1))]);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ public:
     // Passes over the next line without keeping it; throws as ReadLine does.
     bool SkipLine();
 
+    // The bytes the reader started with: the file's size when it was opened, or the bytes
+    // in memory. What is left to read is never more.
+    std::uintmax_t Size() const { return size_; }
+
     // The file's path as errors name it; empty for bytes in memory.
     const std::string& Path() const { return path_; }
 
@@ -63,6 +68,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     std::size_t block_;   // bytes the next read or piece asks for
+    std::uintmax_t size_ = 0;
     std::string text_;    // the line being read
     bool ended_ = false;  // end of the file or a 1A byte seen
 };
