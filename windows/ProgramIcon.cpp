@@ -1,20 +1,18 @@
 #include "ProgramIcon.h"
 
-// The resource file is compiled into a static library; nothing else refers to it, so it is
-// registered here by hand (this has to happen outside any namespace).
-static void RegisterProgramResources() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(quillon);
-        return true;
-    }();
-    (void)registered;
-}
+#include <QImage>
 
 namespace quillon {
 
+namespace {
+// The picture as an XPM array, compiled in: QImage reads it with Qt's own XPM reader, so
+// no image plugin (and no JPEG or GIF library behind one) is loaded for it at start-up.
+#include "quillon.xpm"
+}  // namespace
+
 QPixmap ProgramEmblem() {
-    RegisterProgramResources();
-    return QPixmap(QStringLiteral(":/quillon/quillon.xpm"));
+    static const QImage image(quillon);
+    return QPixmap::fromImage(image);
 }
 
 QIcon ProgramIcon() {

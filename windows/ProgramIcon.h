@@ -1,4 +1,4 @@
-// The program's icon and emblem: a 32 x 32 picture of 16 colours, shipped as a Qt resource.
+// The program's icon and emblem: a 32 x 32 picture of 16 colours, compiled into the program.
 #pragma once
 
 #include <QIcon>

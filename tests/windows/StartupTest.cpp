@@ -2,26 +2,52 @@
 // How-to windows, and closing the main window ends the application even while they are open.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <string>
 #include <memory>
 
 #include "Palette.h"
+#include "ProgramIcon.h"
 #include "TMyStr.h"
 #include "StartUp.h"
 
 namespace quillon {
 namespace {
 
+#ifdef __linux__
+bool ImagePluginLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/imageformats/") != std::string::npos) return true;
+    return false;
+}
+
+// The icon and emblem are read from the compiled-in picture, not through an image reader
+// that loads every image plugin (and the JPEG and GIF libraries behind them) to find one
+// for the file. Qt's menu bar loads them for an icon of its own, so this runs first, before
+// any window is made.
+TEST(ProgramIcon, IsReadWithoutImagePlugins) {
+    if (ImagePluginLoaded()) GTEST_SKIP() << "an earlier test has loaded the image plugins";
+    const QImage emblem = ProgramEmblem().toImage();
+    EXPECT_EQ(emblem.size(), QSize(32, 32));
+    EXPECT_FALSE(ProgramIcon().isNull());
+    EXPECT_FALSE(ImagePluginLoaded());
+}
+#endif
+
 // The windows exactly as start-up creates and wires them.
 class Windows : public ::testing::Test, protected ApplicationWindows {
 protected:
     Windows() { Open.show(); }
 };
+
 
 TEST_F(Windows, HelpMenuShowsOneOfEachWindow) {
     EXPECT_FALSE(About.isVisible());
