@@ -62,10 +62,11 @@ void ChannelGridModel::Reload() {
     endResetModel();
 }
 
-void ChannelGridModel::RowChanged(int tableRow) {
+void ChannelGridModel::MarkChanged(int tableRow) {
     if (tableRow < 1 || tableRow >= rows_.size()) return;
-    for (int column = 0; column < ChannelTable::kColumns; ++column) rows_[tableRow][column] = Decoded(column, tableRow);
-    emit dataChanged(index(tableRow - 1, 0), index(tableRow - 1, ChannelTable::kColumns - 1), {Qt::DisplayRole});
+    rows_[tableRow][ChannelTable::kSign] = Decoded(ChannelTable::kSign, tableRow);
+    const QModelIndex cell = index(tableRow - 1, ChannelTable::kSign);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
 }  // namespace quillon

@@ -16,9 +16,11 @@ class ChannelGridModel : public QAbstractTableModel {
 public:
     ChannelGridModel(const ChannelTable& table, QObject* parent);
 
-    // A cell shows at most this many characters of its text, its start: far more than a
-    // column can show before the view elides the rest. The table keeps every byte.
-    static constexpr int kMostShownCharacters = 256;
+    // A cell shows at most this many characters of its text, its start: more than the
+    // widest column can show of the narrowest characters before the view elides the rest,
+    // and few enough that laying the text out for that costs next to nothing. The table
+    // keeps every byte.
+    static constexpr int kMostShownCharacters = 64;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,8 +30,8 @@ public:
     // The table changed as a whole (new table, load): decode and show it afresh. Throws
     // std::bad_alloc with the grid as it was.
     void Reload();
-    // One table row changed (a toggle).
-    void RowChanged(int tableRow);
+    // The sign mark of one table row changed (a toggle): only that cell is decoded again.
+    void MarkChanged(int tableRow);
 
 private:
     QString Decoded(int column, int tableRow) const;

@@ -371,7 +371,7 @@ void TOpen::StringGrid1DblClick() {
     const int row = CurrentRow();
     if (row == 0) return;
     ShowConvertedCount(table_.Toggle(row));
-    model_->RowChanged(row);
+    model_->MarkChanged(row);
 }
 
 void TOpen::Button1Click() { close(); }

@@ -15,14 +15,18 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
+#include "ChannelGridModel.h"
 #include "ConfigFile.h"
 #include "ErrorMessages.h"
 #include "FileDialogs.h"
 #include "FileError.h"
 #include "MessageBoxes.h"
 #include "OpenWindowFixture.h"
+#include "ShiftJis.h"
 #include "TMyStr.h"
 #include "TempDir.h"
 #include "TextReader.h"
@@ -168,6 +172,23 @@ TEST_F(OpenWindow, CurrentRowFollowsTheGridsRules) {
     Grid()->setCurrentIndex(Grid()->model()->index(8, 1));
     Load(dir / "c.txt");
     EXPECT_EQ(CurrentRow(), 1);
+}
+
+// A cell shows the start of its text only. That start must hold more than the widest
+// column can show of any text, so the view elides a cut text as it would the whole: the
+// narrowest characters code page 932 has (its single-byte ones) are checked in the
+// grid's own font.
+TEST_F(OpenWindow, ShownStartOfACellIsWiderThanAnyColumn) {
+    QTableView* grid = Grid();
+    int widest = 0;
+    for (int column = 0; column < ChannelTable::kColumns; ++column) widest = std::max(widest, grid->columnWidth(column));
+    const QFontMetrics metrics(grid->font());
+    for (int byte = 0x20; byte <= 0xDF; ++byte) {
+        if (byte > 0x7E && byte < 0xA1) continue;
+        const QString character = DecodeShiftJis(std::string(1, static_cast<char>(byte)));
+        const QString shown = character.repeated(ChannelGridModel::kMostShownCharacters);
+        EXPECT_GT(metrics.horizontalAdvance(shown), widest) << "byte " << byte;
+    }
 }
 
 TEST_F(OpenWindow, DoubleClicksToggleTheCurrentRow) {
