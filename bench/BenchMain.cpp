@@ -108,29 +108,51 @@ std::string Format(double value, const std::string& metric) {
 }
 
 void PrintComparisons(const FastestReporter& reporter) {
-    std::printf("\n%-46s %11s %11s %7s  %s\n", "Comparison (fastest run, CPU time unless said)",
-                "Quillon", "plain", "ratio", "goal");
+    std::printf("\n%-44s %10s %10s %6s %10s %6s  %s\n", "Comparison (fastest run, CPU time unless said)",
+                "Quillon", "same res.", "ratio", "floor", "/floor", "goal");
+    std::map<std::string, double> ratios;
     for (const Comparison& c : Comparisons()) {
         const Result* subject = reporter.Find(c.subject);
-        const Result* baseline = reporter.Find(c.baseline);
-        const Result* allowance = c.allowance.empty() ? nullptr : reporter.Find(c.allowance);
-        if (!subject || !baseline || (!c.allowance.empty() && !allowance)) continue;  // filtered out
+        const Result* baseline = c.baseline.empty() ? nullptr : reporter.Find(c.baseline);
+        const Result* floor = c.floor.empty() ? nullptr : reporter.Find(c.floor);
+        if (!subject || (!c.baseline.empty() && !baseline)) continue;  // filtered out or failed
 
         const double s = Value(*subject, c.metric);
-        const double b = Value(*baseline, c.metric);
-        double limit = c.limit * b;
         char goal[96];
-        if (allowance) {
-            double extra = Value(*allowance, c.metric) - b;
-            if (extra < 0) extra = 0;
-            limit += extra;
-            std::snprintf(goal, sizeof goal, "<= %.1fx + %s safe-save cost = %s", c.limit,
-                          Format(extra, c.metric).c_str(), Format(limit, c.metric).c_str());
+        bool met;
+        std::string base = "", ratio = "";
+        if (!baseline) {
+            met = s <= c.limit * 1e6;
+            std::snprintf(goal, sizeof goal, "<= %.0f ms", c.limit);
         } else {
-            std::snprintf(goal, sizeof goal, "<= %.1fx", c.limit);
+            const double b = Value(*baseline, c.metric);
+            base = Format(b, c.metric);
+            char text[16];
+            std::snprintf(text, sizeof text, "%.2fx", s / b);
+            ratio = text;
+            ratios[c.title] = s / b;
+            double limit = c.limit;
+            if (!c.relativeTo.empty()) {
+                auto other = ratios.find(c.relativeTo);
+                if (other == ratios.end()) continue;
+                limit *= other->second;
+                std::snprintf(goal, sizeof goal, "<= %.2fx (as \"%s\")", limit, c.relativeTo.c_str());
+            } else {
+                std::snprintf(goal, sizeof goal, "<= %.2fx", limit);
+            }
+            met = s <= limit * b;
         }
-        std::printf("%-46s %11s %11s %6.2fx  %s  %s\n", c.title.c_str(), Format(s, c.metric).c_str(),
-                    Format(b, c.metric).c_str(), s / b, goal, s <= limit ? "met" : "MISSED");
+        std::string shownFloor = "", overFloor = "";
+        if (floor) {
+            const double f = Value(*floor, c.metric);
+            shownFloor = Format(f, c.metric);
+            char text[16];
+            std::snprintf(text, sizeof text, "%.2fx", s / f);
+            overFloor = text;
+        }
+        std::printf("%-44s %10s %10s %6s %10s %6s  %s  %s\n", c.title.c_str(), Format(s, c.metric).c_str(),
+                    base.c_str(), ratio.c_str(), shownFloor.c_str(), overFloor.c_str(), goal,
+                    met ? "met" : "MISSED");
     }
 }
 

@@ -1,5 +1,6 @@
-// The pairs the benchmark program compares: each Quillon operation against the plainest
-// way to get the same result on the same machine, with the ratio it has to stay within.
+// The pairs the benchmark program compares: each Quillon operation against the fastest
+// plain code that gets the same result on the same machine, with the ratio it has to stay
+// within, and beside it the physical floor.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,16 +13,23 @@ namespace quillon::bench {
 struct Comparison {
     std::string title;     // what is compared, as printed
     std::string subject;   // benchmark name of the Quillon side
-    std::string baseline;  // benchmark name of the plain side
-    double limit;          // subject may take at most limit x baseline ...
-    // ... plus, when set, the time this benchmark takes beyond the baseline (the cost of a
-    // safe save's temporary file and rename, which the plain write does not pay).
-    std::string allowance = {};
+    // Benchmark name of the side to compare with: the fastest plain code that gives the
+    // same result, or another run of Quillon. Empty for a goal in absolute time.
+    std::string baseline;
+    // The subject may take at most limit x baseline; with no baseline, at most limit
+    // milliseconds.
+    double limit;
+    // When set, the benchmark name of the physical floor (the same work without its result:
+    // no fields, no table, no flush), printed beside for scale; it sets no goal.
+    std::string floor = {};
     // What is compared: empty for the CPU time per iteration (user and system time of this
     // process, which other work on a busy machine disturbs far less than the wall time),
     // "real" for the wall time, or the name of a counter: "..._ms" a time in milliseconds,
     // "..._KiB" an amount of memory.
     std::string metric = {};
+    // When set, the title of an earlier comparison: the limit is then limit x that one's
+    // ratio (a ratio that must not grow with the input).
+    std::string relativeTo = {};
 };
 
 // Adds the statistic the comparisons use: the fastest of the repetitions, the one a busy

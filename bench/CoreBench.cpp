@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "ChannelMarks.h"
 #include "ChannelTable.h"
+#include "ConfigFile.h"
 #include "Comparisons.h"
 #include "DataFile.h"
 #include "MyStr.h"
@@ -26,7 +30,8 @@ namespace quillon::bench {
 namespace {
 
 constexpr int kChannels = 120;
-constexpr std::size_t kBlockBytes = 64 * 1024;
+// A 120-channel header of double-byte names fits in the first read of 8 KiB.
+constexpr std::size_t kHeaderReadBytes = 8 * 1024;
 
 // One header line of kChannels fields made by `field`, CR LF at the end as the
 // measurement system writes it.
@@ -71,7 +76,7 @@ public:
     const fs::path& path() const { return path_; }
 
     // A data file of the header only (size 0), or of `size` bytes: the header, measured
-    // values beyond the first 64 KiB block, then a sparse tail up to the size.
+    // values beyond the first 128 KiB, then a sparse tail up to the size.
     fs::path DataFile(const std::string& name, std::uintmax_t size) {
         const fs::path file = path_ / (name + ".csv");
         if (fs::exists(file)) return file;
@@ -79,7 +84,7 @@ public:
         if (size) {
             const std::string values =
                 HeaderLine([](int k) { return Printf("-0.%06d", k * 8377 % 1000000); });
-            while (bytes.size() < 2 * kBlockBytes) bytes += values;
+            while (bytes.size() < 128 * 1024) bytes += values;
         }
         std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (size) fs::resize_file(file, size);
@@ -100,8 +105,9 @@ struct FileSize {
     const char* title;
     std::uintmax_t bytes;
 };
-constexpr FileSize kSizes[] = {
-    {"4_lines", "4 lines", 0}, {"100_MB", "100 MB", 100'000'000}, {"1_GB", "1 GB", 1'000'000'000}};
+constexpr FileSize kSizes[] = {{"4_lines", "4 lines", 0},
+                                {"100_MB", "100 MB", 100'000'000},
+                                {"10_GB", "10 GB sparse", 10'000'000'000}};
 
 // ---- Reading the header of a data file -------------------------------------------------
 
@@ -114,11 +120,11 @@ void QuillonHeader(benchmark::State& state, const FileSize& size) {
     if (ReadDataHeader(file).channelCount != kChannels) state.SkipWithError("wrong channel count");
 }
 
-// The fastest plain way to the same four lines: open, one read of a 64 KiB block, find
-// the four line ends, close.
+// The physical floor: open, one read of the block a header fits in, find the four line
+// ends, close. It makes no lists.
 void PlainHeader(benchmark::State& state, const FileSize& size) {
     const std::string file = Folder().DataFile(size.name, size.bytes).string();
-    std::vector<char> block(kBlockBytes);
+    std::vector<char> block(kHeaderReadBytes);
     for (auto _ : state) {
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         const ssize_t got = read(fd, block.data(), block.size());
@@ -133,20 +139,78 @@ void PlainHeader(benchmark::State& state, const FileSize& size) {
     }
 }
 
+// Splits the line [p, end) at its commas into `list`, without the CR of its line end:
+// memchr from comma to comma, each field copied once. (Quillon's files have no other CR.)
+void SplitInto(const char* p, const char* end, std::vector<std::string>& list) {
+    if (end != p && end[-1] == '\r') --end;
+    list.clear();
+    list.reserve(kChannels);
+    for (;;) {
+        const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+        const char* stop = comma ? comma : end;
+        list.emplace_back(p, static_cast<std::size_t>(stop - p));
+        if (!comma) break;
+        p = comma + 1;
+    }
+}
+
+// The same lists written as plainly and as fast as it goes: open without blocking, check
+// that it is a regular file, one read of 8 KiB, cut out lines 2 to 4 and split each into
+// its list. It checks nothing else a hand-made file would need (line length, channel
+// count, a 1A byte).
+bool SameResultHeaderRead(const char* file, std::vector<char>& block, DataHeader& header) {
+    const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    const ssize_t got = read(fd, block.data(), block.size());
+    close(fd);
+    const char* p = block.data();
+    const char* const end = p + (got > 0 ? got : 0);
+    std::vector<std::string>* lists[] = {nullptr, &header.names, &header.memos, &header.units};
+    for (std::vector<std::string>* list : lists) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!nl) return false;
+        if (list) SplitInto(p, nl, *list);
+        p = nl + 1;
+    }
+    header.channelCount = static_cast<int>(header.names.size());
+    header.memos.resize(header.names.size());
+    header.units.resize(header.names.size());
+    return true;
+}
+
+void SameResultHeader(benchmark::State& state, const FileSize& size) {
+    const std::string file = Folder().DataFile(size.name, size.bytes).string();
+    std::vector<char> block(kHeaderReadBytes);
+    DataHeader check;
+    const DataHeader quillon = ReadDataHeader(file);
+    if (!SameResultHeaderRead(file.c_str(), block, check) || check.names != quillon.names ||
+        check.memos != quillon.memos || check.units != quillon.units)
+        state.SkipWithError("the same-result header reader gives another result than Quillon");
+    for (auto _ : state) {
+        DataHeader header;
+        benchmark::DoNotOptimize(SameResultHeaderRead(file.c_str(), block, header));
+        benchmark::DoNotOptimize(header);
+    }
+}
+
 const int kHeaderBenchmarks = [] {
-    const std::string quillon = "ReadDataHeader/", plain = "PlainHeaderRead/";
+    const std::string quillon = "ReadDataHeader/", same = "SameResultHeader/", plain = "PlainHeaderRead/";
     for (const FileSize& size : kSizes) {
         Fastest(benchmark::RegisterBenchmark((quillon + size.name).c_str(), QuillonHeader, size));
+        Fastest(benchmark::RegisterBenchmark((same + size.name).c_str(), SameResultHeader, size));
         Fastest(benchmark::RegisterBenchmark((plain + size.name).c_str(), PlainHeader, size));
-        AddComparison({std::string("Data-file header, ") + size.title, quillon + size.name,
-                       plain + size.name, 1.5});
+        AddComparison({std::string("Data-file header, ") + size.title, quillon + size.name, same + size.name,
+                       1.2, plain + size.name});
     }
-    for (const FileSize& size : {kSizes[1], kSizes[2]}) {
-        AddComparison({std::string("Header, ") + size.title + " against 4 lines (Quillon)",
-                       quillon + size.name, quillon + kSizes[0].name, 1.2});
-        AddComparison({std::string("Header, ") + size.title + " against 4 lines (plain)",
-                       plain + size.name, plain + kSizes[0].name, 1.2});
-    }
+    // The same time whatever the file's size.
+    for (const FileSize& size : {kSizes[1], kSizes[2]})
+        AddComparison({std::string("Header, ") + size.title + " against 4 lines", quillon + size.name,
+                       quillon + kSizes[0].name, 1.1});
     return 0;
 }();
 
@@ -185,7 +249,20 @@ void PlainSplit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(line.size()));
 }
 
+// A line at the length cap of four long fields, as a hand-made file may hold.
+void QuillonSplitLong(benchmark::State& state) {
+    const std::string field(1023, 'x');
+    const std::string line = field + ',' + field + ',' + field + ',' + field + '\n';
+    std::vector<std::string> fields(10);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SplitFields(line, fields));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(line.size()));
+}
+
 const int kSplitBenchmarks = [] {
+    Fastest(benchmark::RegisterBenchmark("SplitFields/4_KiB_line", QuillonSplitLong));
     Fastest(benchmark::RegisterBenchmark("SplitFields/120_fields", QuillonSplit));
     Fastest(benchmark::RegisterBenchmark("MemchrLoop/120_fields", PlainSplit));
     AddComparison(
@@ -193,7 +270,7 @@ const int kSplitBenchmarks = [] {
     return 0;
 }();
 
-// ---- Saving and loading a table of 120 rows --------------------------------------------
+// ---- Saving and loading a table ---------------------------------------------------------
 
 const std::string kMemo = "benchmark memo";
 
@@ -208,13 +285,17 @@ const ChannelTable& Table() {
     return table;
 }
 
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The bytes a save of that table writes.
 const std::string& SavedBytes() {
     static const std::string bytes = [] {
         const fs::path file = Folder().path() / "reference.txt";
         Table().Save(file, kMemo);
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return ReadAll(file);
     }();
     return bytes;
 }
@@ -224,8 +305,8 @@ void QuillonSave(benchmark::State& state) {
     for (auto _ : state) Table().Save(file, kMemo);
 }
 
-// One open, one write call, one close, over the same bytes of the same file each time:
-// nothing to cut or to allocate anew, the least any save can cost.
+// The floor: one open, one write call, one close, over the same bytes of the same file each
+// time: nothing to format, flush or rename, the least any save can cost.
 void PlainWrite(benchmark::State& state) {
     const std::string& bytes = SavedBytes();
     const std::string file = (Folder().path() / "plain.txt").string();
@@ -236,43 +317,138 @@ void PlainWrite(benchmark::State& state) {
     }
 }
 
-// The same write into a new file beside the target, flushed to the disk, renamed over it,
-// and the folder flushed: the least a save that never leaves half a file, even after a
-// power cut, has to do.
-void PlainSafeWrite(benchmark::State& state) {
-    const std::string& bytes = SavedBytes();
-    const std::string file = (Folder().path() / "plain-safe.txt").string();
-    const std::string temp = (Folder().path() / ".plain-safe.txt.tmp").string();
-    const int folder = open(Folder().path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (auto _ : state) {
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
-        fsync(fd);
-        close(fd);
-        rename(temp.c_str(), file.c_str());
-        fsync(folder);
+// The save's bytes made from the table as plainly as it goes: title, memo, one line per row,
+// CR LF line ends.
+std::string FormatPlainly(const ChannelTable& table, const std::string& memo) {
+    std::string text;
+    text.reserve(64 + static_cast<std::size_t>(table.ChannelCount()) * 32);
+    text.append(kConfigTitle).append("\r\n").append(memo).append("\r\n");
+    for (int row = 1; row <= table.ChannelCount(); ++row) {
+        text += table.Cell(ChannelTable::kSign, row) == kKeepMark ? "T," : "C,";
+        text += std::to_string(row);
+        text.append(",").append(table.Cell(ChannelTable::kName, row));
+        text.append(",").append(table.Cell(ChannelTable::kUnit, row)).append("\r\n");
     }
-    close(folder);
+    return text;
 }
 
-void QuillonLoad(benchmark::State& state) {
-    const fs::path file = Folder().path() / "load.txt";
-    Table().Save(file, kMemo);
+// The same result as a durable save, as plainly as it goes: format, a new temporary file
+// (mode 0600) beside the target, one write, flush it to the disk, rename it over the
+// target, flush the folder.
+bool DurableSave(const ChannelTable& table, const std::string& folder, const std::string& file,
+                 const std::string& temp) {
+    const std::string bytes = FormatPlainly(table, kMemo);
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), file.c_str()) == 0;
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dir >= 0 && fsync(dir) == 0 && ok;
+    if (dir >= 0) close(dir);
+    return ok;
+}
+
+void SameResultSave(benchmark::State& state) {
+    const std::string folder = Folder().path().string();
+    const std::string file = (Folder().path() / "same-result.txt").string();
+    const std::string temp = (Folder().path() / ".same-result.txt.tmp").string();
+    if (!DurableSave(Table(), folder, file, temp) || ReadAll(file) != SavedBytes())
+        state.SkipWithError("the same-result save writes other bytes than Quillon");
+    for (auto _ : state) benchmark::DoNotOptimize(DurableSave(Table(), folder, file, temp));
+}
+
+// A configuration file of `rows` channel lines as Quillon writes them.
+fs::path ConfigFileOf(int rows) {
+    const fs::path file = Folder().path() / ("load-" + std::to_string(rows) + ".txt");
+    if (rows == kChannels) {
+        Table().Save(file, kMemo);
+        return file;
+    }
+    std::string bytes = std::string(kConfigTitle) + "\r\n" + kMemo + "\r\n";
+    for (int k = 1; k <= rows; ++k)
+        bytes += (k % 4 == 1 ? "C," : "T,") + std::to_string(k) + "," + Printf("PT%06d", k) + ",mm\r\n";
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+}
+
+void QuillonLoad(benchmark::State& state, int rows) {
+    const fs::path file = ConfigFileOf(rows);
     ChannelTable table;
     table.WriteHeaderRow();
     for (auto _ : state) {
         ChannelTable::LoadResult result = table.LoadConfigFile(file);
         benchmark::DoNotOptimize(result);
     }
-    if (table.ChannelCount() != kChannels) state.SkipWithError("wrong channel count");
+    if (table.ChannelCount() != rows) state.SkipWithError("wrong channel count");
 }
 
-// One open, one read call, one close.
-void PlainRead(benchmark::State& state) {
-    const std::string file = (Folder().path() / "plain-load.txt").string();
-    const std::string& bytes = SavedBytes();
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::vector<char> buffer(kBlockBytes);
+// The same cells as plainly as it goes: one read of the whole file, then each channel line
+// cut at its commas (CR bytes dropped) into the number, name, unit and mark cells. Nothing
+// is checked beyond what gives the same cells for Quillon's own files.
+struct PlainLoad {
+    std::string memo;
+    std::vector<std::array<std::string, 4>> rows;  // number, name, unit, mark
+};
+
+bool LoadPlainly(const char* file, std::vector<char>& buffer, PlainLoad& load) {
+    const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    buffer.resize(static_cast<std::size_t>(st.st_size));
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    close(fd);
+    const char* p = buffer.data();
+    const char* const end = p + (got > 0 ? got : 0);
+    std::vector<std::string> fields;
+    load.rows.clear();
+    load.rows.reserve(static_cast<std::size_t>(end - p) / 7);
+    for (int line = 0; p < end; ++line) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!nl) nl = end;
+        if (line == 1) {
+            SplitInto(p, nl, fields);
+            load.memo = fields[0];
+        } else if (line > 1) {
+            SplitInto(p, nl, fields);
+            fields.resize(4);
+            load.rows.push_back({FormatChannelNumber(line - 1), std::move(fields[2]), std::move(fields[3]),
+                                 std::string(fields[0][0] == 'T' ? kKeepMark : kConvertMark)});
+        }
+        p = nl + 1;
+    }
+    return true;
+}
+
+void SameResultLoad(benchmark::State& state, int rows) {
+    const std::string file = ConfigFileOf(rows).string();
+    std::vector<char> buffer;
+    PlainLoad check;
+    ChannelTable quillon;
+    const std::string memo = quillon.LoadConfigFile(file).memo;
+    bool same = LoadPlainly(file.c_str(), buffer, check) && check.memo == memo &&
+                static_cast<int>(check.rows.size()) == quillon.ChannelCount();
+    for (int row = 1; same && row <= quillon.ChannelCount(); ++row)
+        for (int column : {ChannelTable::kNumber, ChannelTable::kName, ChannelTable::kUnit, ChannelTable::kSign})
+            same = same && check.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] ==
+                               quillon.Cell(column, row);
+    if (!same) state.SkipWithError("the same-result load gives other cells than Quillon");
+    for (auto _ : state) {
+        PlainLoad load;
+        benchmark::DoNotOptimize(LoadPlainly(file.c_str(), buffer, load));
+        benchmark::DoNotOptimize(load);
+    }
+}
+
+// The floor: one open, one read call, one close.
+void PlainRead(benchmark::State& state, int rows) {
+    const std::string file = ConfigFileOf(rows).string();
+    std::vector<char> buffer(fs::file_size(file));
     for (auto _ : state) {
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         benchmark::DoNotOptimize(read(fd, buffer.data(), buffer.size()));
@@ -282,13 +458,22 @@ void PlainRead(benchmark::State& state) {
 
 const int kTableBenchmarks = [] {
     Fastest(benchmark::RegisterBenchmark("ChannelTable_Save/120_rows", QuillonSave));
+    Fastest(benchmark::RegisterBenchmark("SameResultSave/120_rows", SameResultSave));
     Fastest(benchmark::RegisterBenchmark("PlainWrite/120_rows", PlainWrite));
-    Fastest(benchmark::RegisterBenchmark("PlainSafeWrite/120_rows", PlainSafeWrite));
-    Fastest(benchmark::RegisterBenchmark("ChannelTable_Load/120_rows", QuillonLoad));
-    Fastest(benchmark::RegisterBenchmark("PlainRead/120_rows", PlainRead));
-    AddComparison({"Save a table of 120 rows", "ChannelTable_Save/120_rows", "PlainWrite/120_rows", 2.0,
-                   "PlainSafeWrite/120_rows"});
-    AddComparison({"Load a table of 120 rows", "ChannelTable_Load/120_rows", "PlainRead/120_rows", 2.0});
+    AddComparison({"Save a table of 120 rows (durable)", "ChannelTable_Save/120_rows", "SameResultSave/120_rows",
+                   1.2, "PlainWrite/120_rows"});
+    // 5,000 rows is the most a configuration file may have.
+    for (int rows : {kChannels, kMaxConfigChannels}) {
+        const std::string n = "/" + std::to_string(rows);
+        Fastest(benchmark::RegisterBenchmark(("ChannelTable_Load" + n).c_str(), QuillonLoad, rows));
+        Fastest(benchmark::RegisterBenchmark(("SameResultLoad" + n).c_str(), SameResultLoad, rows));
+        Fastest(benchmark::RegisterBenchmark(("PlainRead" + n).c_str(), PlainRead, rows));
+    }
+    const std::string load120 = "Load a table of 120 rows";
+    AddComparison({load120, "ChannelTable_Load/120", "SameResultLoad/120", 1.3, "PlainRead/120"});
+    // The ratio at the largest file may be no worse than at an ordinary one.
+    AddComparison({"Load a table of 5,000 rows", "ChannelTable_Load/5000", "SameResultLoad/5000", 1.0,
+                   "PlainRead/5000", "", load120});
     return 0;
 }();
 
