@@ -320,12 +320,12 @@ bool CarryOver(const Target& target, int to) {
     struct stat now {};
     if (::fstat(to, &now) != 0) return false;
     // Owner and group first: a change of owner clears set-ID bits, which the mode restores.
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0)
-        return false;
+    const bool chown = now.st_uid != old.st_uid || now.st_gid != old.st_gid;
+    if (chown && ::fchown(to, old.st_uid, old.st_gid) != 0) return false;
     if (!CopyAttributes(target.file.get(), to)) return false;
     // A file system without permission bits (FAT, some network shares) must not stop
-    // the save.
-    ::fchmod(to, old.st_mode & 07777);
+    // the save. A mode that is already right (a file of mode 0600) is left alone.
+    if (chown || (now.st_mode & 07777) != (old.st_mode & 07777)) ::fchmod(to, old.st_mode & 07777);
     return true;
 }
 
@@ -426,7 +426,10 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
             return Replaced::RewriteInPlace;
         }
     } else {
-        ::fchmod(temp.get(), 0666 & ~CurrentUmask());
+        // The temporary was made with mode 0600 less the mask; a mask that takes the
+        // group's and others' bits away already gave it the mode asked for.
+        const mode_t mask = CurrentUmask();
+        if ((0666 & ~mask) != (0600 & ~mask)) ::fchmod(temp.get(), 0666 & ~mask);
     }
     if (const int error = Sync(temp.get())) fail(error);
     if (name.empty())
