@@ -54,6 +54,32 @@ TEST(SaveTextFile, FollowsASymbolicLinkAndKeepsPermissionBits) {
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"link.txt", "real.txt"}));
 }
 
+// The mode a save leaves: a new file's from the mask, as any new file gets it; an old
+// file's kept, the temporary's own 0600 among them (where no change of mode is made).
+TEST(SaveTextFile, GivesANewFileTheMaskedModeAndKeepsAnOldFilesMode) {
+    struct Case {
+        mode_t mask;
+        int oldMode;  // -1: no old file
+        int expected;
+    };
+    for (const Case c : {Case{022, -1, 0644}, Case{077, -1, 0600}, Case{027, -1, 0640}, Case{0277, -1, 0400},
+                         Case{022, 0600, 0600}, Case{077, 0644, 0644}, Case{022, 0664, 0664}}) {
+        TempDir dir;
+        const fs::path file = dir / "out.txt";
+        if (c.oldMode >= 0) {
+            WriteBytes(file, "old");
+            ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        const mode_t before = ::umask(c.mask);
+        SaveTextFile(file, "new\n");
+        ::umask(before);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.expected)) << "mask " << c.mask << " old " << c.oldMode;
+        EXPECT_EQ(ReadBytes(file), "new\r\n");
+    }
+}
+
 TEST(SaveTextFile, FailsWithoutTouchingAnythingWhenItCannotFinish) {
     TempDir dir;
     WriteBytes(dir / "plain", "not a folder");
