@@ -2,16 +2,18 @@
 // window with the same texts and fonts (startup/SameUiStartup.cpp) and a bare Qt main
 // window with a 50-row grid. Each iteration starts the probe and waits for it; the
 // time is the process's wall time, and the counters its CPU time (user and system, the
-// figure a busy machine disturbs least) and its peak resident memory, as /usr/bin/time -v
-// reports them.
+// figure a busy machine disturbs least) and its peak resident memory (VmHWM, which the
+// probe reports itself once drawn).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -36,6 +38,12 @@ void StartupWith(benchmark::State& state, const char* program, const char* argum
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
 
+    // The probe writes its peak memory here (see FirstPaint.h).
+    char peakFile[] = "/tmp/quillon-bench-peak-XXXXXX";
+    const int peakFd = mkstemp(peakFile);
+    if (peakFd >= 0) close(peakFd);
+    setenv("QUILLON_PEAK_FILE", peakFile, 1);
+
     double cpu = 0, peakKiB = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -54,9 +62,20 @@ void StartupWith(benchmark::State& state, const char* program, const char* argum
             break;
         }
         cpu += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-        peakKiB += static_cast<double>(usage.ru_maxrss);
+        long peak = -1;
+        if (std::FILE* in = std::fopen(peakFile, "r")) {
+            if (std::fscanf(in, "%ld", &peak) != 1) peak = -1;
+            std::fclose(in);
+        }
+        if (peak <= 0) {
+            state.SkipWithError("the probe reported no peak memory");
+            break;
+        }
+        peakKiB += static_cast<double>(peak);
     }
     posix_spawn_file_actions_destroy(&quiet);
+    unsetenv("QUILLON_PEAK_FILE");
+    unlink(peakFile);
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["peak_KiB"] = benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
 }
@@ -74,7 +93,7 @@ const int kStartupBenchmarks = [] {
     AddComparison({"Start-up CPU, against the same UI", quillon, sameUi, 1.05, plain, "cpu_ms"});
     AddComparison({"Start-up CPU, against the plain window", quillon, plain, 1.3, "", "cpu_ms"});
     AddComparison({"Start-up wall time, against the same UI", quillon, sameUi, 1.05, plain, "real"});
-    AddComparison({"Start-up peak memory (max RSS)", quillon, plain, 1.3, "", "peak_KiB"});
+    AddComparison({"Start-up peak memory (VmHWM)", quillon, plain, 1.3, "", "peak_KiB"});
     return 0;
 }();
 
