@@ -57,6 +57,9 @@ TEST(SaveTextFile, FollowsASymbolicLinkAndKeepsPermissionBits) {
 // The mode a save leaves: a new file's from the mask, as any new file gets it; an old
 // file's kept, the temporary's own 0600 among them (where no change of mode is made).
 TEST(SaveTextFile, GivesANewFileTheMaskedModeAndKeepsAnOldFilesMode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and the file mode mask; Windows files have neither";
+#else
     struct Case {
         mode_t mask;
         int oldMode;  // -1: no old file
@@ -78,6 +81,7 @@ TEST(SaveTextFile, GivesANewFileTheMaskedModeAndKeepsAnOldFilesMode) {
         EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.expected)) << "mask " << c.mask << " old " << c.oldMode;
         EXPECT_EQ(ReadBytes(file), "new\r\n");
     }
+#endif
 }
 
 TEST(SaveTextFile, FailsWithoutTouchingAnythingWhenItCannotFinish) {
