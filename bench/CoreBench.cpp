@@ -154,18 +154,26 @@ void SplitInto(const char* p, const char* end, std::vector<std::string>& list) {
     }
 }
 
+// Opens a file without blocking and keeps it only if it is a regular file, as the
+// readers do; returns -1 otherwise. `st` gets its status.
+int OpenRegular(const char* file, struct stat& st) {
+    const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The same lists written as plainly and as fast as it goes: open without blocking, check
 // that it is a regular file, one read of 8 KiB, cut out lines 2 to 4 and split each into
 // its list. It checks nothing else a hand-made file would need (line length, channel
 // count, a 1A byte).
 bool SameResultHeaderRead(const char* file, std::vector<char>& block, DataHeader& header) {
-    const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
+    const int fd = OpenRegular(file, st);
+    if (fd < 0) return false;
     const ssize_t got = read(fd, block.data(), block.size());
     close(fd);
     const char* p = block.data();
@@ -393,13 +401,9 @@ struct PlainLoad {
 };
 
 bool LoadPlainly(const char* file, std::vector<char>& buffer, PlainLoad& load) {
-    const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
+    const int fd = OpenRegular(file, st);
+    if (fd < 0) return false;
     buffer.resize(static_cast<std::size_t>(st.st_size));
     const ssize_t got = read(fd, buffer.data(), buffer.size());
     close(fd);
