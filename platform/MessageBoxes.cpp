@@ -2,11 +2,13 @@
 
 #include <QMessageBox>
 
+#include "QuillonVersion.h"
+
 namespace quillon {
 namespace {
 
 MessageRecorder* recorder = nullptr;
-const QString kCaption = QStringLiteral("Quillon 2.0");
+const QString kCaption = QStringLiteral("Quillon " QUILLON_VERSION);
 
 }  // namespace
 

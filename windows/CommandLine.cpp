@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <cstdio>
 
+#include "QuillonVersion.h"
+
 namespace quillon {
 namespace {
 

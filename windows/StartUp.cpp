@@ -8,8 +8,8 @@
 namespace quillon {
 
 void SetUpApplication() {
-    // The application title "Quillon 2.0" is the error box's caption (MessageBoxes). It is
-    // not Qt's application display name: Qt would append that to every window title the
+    // The application title "Quillon <version>" is the error box's caption (MessageBoxes).
+    // It is not Qt's application display name: Qt would append that to every window title the
     // window manager gets, where the design's captions stand alone.
     // Lets desktops match the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));

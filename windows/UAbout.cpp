@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "ProgramIcon.h"
+#include "QuillonVersion.h"
 #include "ShowWindow.h"
 #include "TCustomPanel.h"
 #include "VclStyle.h"
@@ -61,7 +62,7 @@ TAbout::TAbout(QWidget* parent)
 
     ProductName = PlaceLabel(Panel1, "ProductName", 49, 16,
                              QStringLiteral("計測データ符号変換構成ファイル編集"));
-    Version = PlaceLabel(Panel1, "Version", 88, 40, QStringLiteral("Quillon Ver 2.0"));
+    Version = PlaceLabel(Panel1, "Version", 88, 40, QStringLiteral("Quillon Ver " QUILLON_VERSION));
     Label1 = PlaceLabel(Panel1, "Label1", 104, 64, QStringLiteral("2007/09/09"));
     Copyright = PlaceLabel(Panel1, "Copyright", 43, 87, QStringLiteral("(C) 2007 Quillon 開発グループ"));
 

@@ -19,6 +19,7 @@
 #include "ConfigFile.h"
 #include "DataFile.h"
 #include "ErrorMessages.h"
+#include "QuillonVersion.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "SavePath.h"
@@ -83,7 +84,7 @@ QString ControlCharacterName(QChar c) {
 
 TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Open"));
-    setWindowTitle(QStringLiteral(" Quillon Ver2.0"));
+    setWindowTitle(QStringLiteral(" Quillon Ver" QUILLON_VERSION));
     setAcceptDrops(true);
     move(207, 105);
     resize(411 - kFrameWidth, 707 - kFrameHeight);
@@ -143,7 +144,7 @@ void TOpen::CreateControls() {
     BtnNew->setToolTip(QStringLiteral("計測データファイルを参照して作成"));
     connect(BtnNew, &QPushButton::clicked, this, &TOpen::BtnNewClick);
 
-    Label10 = MakeLabel(client, "Label10", 120, 32, QStringLiteral("Quillon 2.0"));
+    Label10 = MakeLabel(client, "Label10", 120, 32, QStringLiteral("Quillon " QUILLON_VERSION));
     SetFontAndColor(Label10, DesignFont(kMsPGothic, 21, true), clGreen);
     SetBackground(Label10, clSkyBlue);
     Label10->adjustSize();
