@@ -22,17 +22,7 @@ void TPictureButton::Paint(QPainter& canvas) {
     }
     QRect rect = this->rect();
     canvas.drawPixmap(rect, FPictureImg);
-
-    QColor topColor, bottomColor;
-    if (BevelOuter() != bvNone) {
-        BevelColors(BevelOuter(), topColor, bottomColor);
-        Frame3D(canvas, rect, topColor, bottomColor, BevelWidth());
-    }
-    Frame3D(canvas, rect, Color(), Color(), BorderWidth());
-    if (BevelInner() != bvNone) {
-        BevelColors(BevelInner(), topColor, bottomColor);
-        Frame3D(canvas, rect, topColor, bottomColor, BevelWidth());
-    }
+    DrawFrame(canvas, rect);
     // The caption goes straight over the picture, with no right-to-left change.
     DrawCaption(canvas, rect, false);
 }

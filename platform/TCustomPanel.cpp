@@ -134,8 +134,7 @@ void TCustomPanel::BevelColors(TBevelCut bevel, QColor& topColor, QColor& bottom
     bottomColor = bevel == bvLowered ? BtnHighlight() : BtnShadow();
 }
 
-void TCustomPanel::Paint(QPainter& canvas) {
-    QRect rect = this->rect();
+void TCustomPanel::DrawFrame(QPainter& canvas, QRect& rect) const {
     QColor topColor, bottomColor;
     if (FBevelOuter != bvNone) {
         BevelColors(FBevelOuter, topColor, bottomColor);
@@ -146,6 +145,11 @@ void TCustomPanel::Paint(QPainter& canvas) {
         BevelColors(FBevelInner, topColor, bottomColor);
         Frame3D(canvas, rect, topColor, bottomColor, FBevelWidth);
     }
+}
+
+void TCustomPanel::Paint(QPainter& canvas) {
+    QRect rect = this->rect();
+    DrawFrame(canvas, rect);
     canvas.fillRect(rect, Color());
     DrawCaption(canvas, rect, layoutDirection() == Qt::RightToLeft);
 }

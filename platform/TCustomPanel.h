@@ -117,6 +117,10 @@ protected:
     // The frame colours of a bevel: shadow over highlight when lowered, the reverse otherwise.
     void BevelColors(TBevelCut bevel, QColor& topColor, QColor& bottomColor) const;
 
+    // Draws the panel's frame from the outside of `rect` inwards: the outer bevel, the border
+    // in the panel's colour, then the inner bevel. `rect` is left as the face inside them.
+    void DrawFrame(QPainter& canvas, QRect& rect) const;
+
     // Draws the caption as the panel does: the font selected, no background behind the text,
     // the text one "W" high and centred vertically in `rect`, aligned by Alignment, tabs
     // expanded, "&" marking a mnemonic, clipped to the line. With `rightToLeft` the left and
