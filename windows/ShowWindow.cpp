@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace quillon {
+
 void ShowModeless(QWidget* window) {
     if (window == nullptr) return;
     if (window->isMinimized())
@@ -15,8 +17,6 @@ void ShowModeless(QWidget* window) {
     window->raise();
     window->activateWindow();
 }
-
-namespace quillon {
 
 QPoint CentredOnScreen(const QRect& screen, const QSize& outerSize) {
     const int left = std::max(0, (screen.width() - outerSize.width()) / 2);

@@ -7,11 +7,11 @@
 
 class QWidget;
 
+namespace quillon {
+
 // Makes a hidden window visible again as it was left (place, size, content), or brings a
 // visible one to the front and gives it the focus. A minimized window is restored.
 void ShowModeless(QWidget* window);
-
-namespace quillon {
 
 // Where a window of the given outer size (frame included) stands when centred on a screen:
 // half the free width and height from the screen's top-left corner, never less than 0.

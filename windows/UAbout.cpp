@@ -9,27 +9,17 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "Place.h"
 #include "ProgramIcon.h"
 #include "QuillonVersion.h"
 #include "ShowWindow.h"
 #include "TCustomPanel.h"
 #include "VclStyle.h"
 
-namespace {
-
-QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(left, top);
-    label->adjustSize();  // labels size themselves to their text
-    return label;
-}
-
-}  // namespace
+namespace quillon {
 
 TAbout::TAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
-    using namespace quillon;
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("バージョン情報"));
     setFixedSize(298, 213);  // a dialog frame: not resizable
@@ -40,9 +30,7 @@ TAbout::TAbout(QWidget* parent)
 
     // A panel without a caption in the form's colour, its outer bevel lowered and its inner
     // bevel raised, one pixel each, drawn in the design's shadow and highlight colours.
-    Panel1 = new TCustomPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(8, 8, 281, 161);
+    Panel1 = Place(new TCustomPanel(this), "Panel1", 8, 8, 281, 161);
     Panel1->SetBevelOuter(TCustomPanel::bvLowered);
     Panel1->SetBevelInner(TCustomPanel::bvRaised);
     Panel1->SetBevelWidth(1);
@@ -54,21 +42,16 @@ TAbout::TAbout(QWidget* parent)
     bevels.setColor(QPalette::Light, clBtnHighlight);
     Panel1->setPalette(bevels);
 
-    ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(8, 8, 32, 32);
+    ProgramIcon = Place(new QLabel(Panel1), "ProgramIcon", 8, 8, 32, 32);
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setPixmap(ProgramEmblem());
 
-    ProductName = PlaceLabel(Panel1, "ProductName", 49, 16,
-                             QStringLiteral("計測データ符号変換構成ファイル編集"));
-    Version = PlaceLabel(Panel1, "Version", 88, 40, QStringLiteral("Quillon Ver " QUILLON_VERSION));
-    Label1 = PlaceLabel(Panel1, "Label1", 104, 64, QStringLiteral("2007/09/09"));
-    Copyright = PlaceLabel(Panel1, "Copyright", 43, 87, QStringLiteral("(C) 2007 Quillon 開発グループ"));
+    ProductName = Place(new QLabel(QStringLiteral("計測データ符号変換構成ファイル編集"), Panel1), "ProductName", 49, 16);
+    Version = Place(new QLabel(QStringLiteral("Quillon Ver " QUILLON_VERSION), Panel1), "Version", 88, 40);
+    Label1 = Place(new QLabel(QStringLiteral("2007/09/09"), Panel1), "Label1", 104, 64);
+    Copyright = Place(new QLabel(QStringLiteral("(C) 2007 Quillon 開発グループ"), Panel1), "Copyright", 43, 87);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(111, 180, 75, 25);
+    OKButton = Place(new QPushButton(QStringLiteral("OK"), this), "OKButton", 111, 180, 75, 25);
     OKButton->setDefault(true);  // Enter presses it
     connect(OKButton, &QPushButton::clicked, this, &TAbout::OKButtonClick);
 }
@@ -83,7 +66,7 @@ void TAbout::setVisible(bool visible) {
         placed_ = true;
         const QWidget* active = QApplication::activeWindow();
         const QScreen* screen = active != nullptr ? active->screen() : this->screen();
-        if (screen != nullptr) move(quillon::CentredOnScreen(screen->geometry(), quillon::OuterSize(this)));
+        if (screen != nullptr) move(CentredOnScreen(screen->geometry(), OuterSize(this)));
         awaitingFrame_ = true;
     }
     if (!visible) awaitingFrame_ = false;
@@ -97,7 +80,7 @@ void TAbout::moveEvent(QMoveEvent* event) {
     const QWindow* handle = windowHandle();
     if (!awaitingFrame_ || handle == nullptr || handle->frameMargins().isNull()) return;
     awaitingFrame_ = false;
-    const QPoint centred = quillon::CentredOnScreen(screen()->geometry(), frameGeometry().size());
+    const QPoint centred = CentredOnScreen(screen()->geometry(), frameGeometry().size());
     if (frameGeometry().topLeft() != centred) move(centred);
 }
 
@@ -109,3 +92,5 @@ void TAbout::keyPressEvent(QKeyEvent* event) {
     }
     QDialog::keyPressEvent(event);
 }
+
+}  // namespace quillon

@@ -10,8 +10,8 @@ class QPushButton;
 class QWidget;
 
 namespace quillon {
+
 class TCustomPanel;
-}
 
 // Created hidden at start-up and afterwards only shown and hidden (see ShowModeless in
 // ShowWindow.h). Closing it, with OKButton, Enter or the close box, hides it. Escape does
@@ -34,7 +34,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    quillon::TCustomPanel* Panel1;
+    TCustomPanel* Panel1;
     QLabel* ProgramIcon;
     QLabel* ProductName;
     QLabel* Version;
@@ -44,3 +44,5 @@ private:
     bool placed_ = false;
     bool awaitingFrame_ = false;  // first shown, its frame not yet known
 };
+
+}  // namespace quillon

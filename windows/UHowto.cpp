@@ -5,8 +5,10 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include "Place.h"
 #include "VclStyle.h"
 
+namespace quillon {
 namespace {
 
 // The user guide, line by line. "　" is the ideographic space U+3000; the punctuation is
@@ -78,7 +80,6 @@ QString GuideText() {
 }  // namespace
 
 THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
-    using namespace quillon;
     setObjectName(QStringLiteral("HowTo"));
     setWindowTitle(QStringLiteral(" 使い方"));
     // The design's place is that of the frame (left 617, top 345) and its size the outer size
@@ -91,21 +92,15 @@ THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     const QFont titleFont = DesignFont(kMsPGothic, 21, true);
     SetFontAndColor(this, DesignFont(kMsPGothic, 13, true), clNavy);
 
-    Label1 = new QLabel(QStringLiteral("計測データ符号変換構成ファイル作成・編集"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(titleFont);
-    Label1->move(24, 8);
-    Label1->adjustSize();
+    // The titles take their font before they are placed, so that they size to it.
+    auto* title = new QLabel(QStringLiteral("計測データ符号変換構成ファイル作成・編集"), this);
+    title->setFont(titleFont);
+    Label1 = Place(title, "Label1", 24, 8);
+    title = new QLabel(QStringLiteral("Quillon"), this);
+    title->setFont(titleFont);
+    Label2 = Place(title, "Label2", 24, 32);
 
-    Label2 = new QLabel(QStringLiteral("Quillon"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(titleFont);
-    Label2->move(24, 32);
-    Label2->adjustSize();
-
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(24, 64, 441, 433);
+    Memo1 = Place(new QPlainTextEdit(this), "Memo1", 24, 64, 441, 433);
     SetFontAndColor(Memo1, DesignFont(kMsGothic, 13, true), Qt::black);
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, Qt::white);
@@ -116,3 +111,5 @@ THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     Memo1->setTabChangesFocus(true);
     Memo1->setPlainText(GuideText());
 }
+
+}  // namespace quillon

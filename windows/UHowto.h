@@ -10,6 +10,8 @@ class QPlainTextEdit;
 // (see ShowModeless in ShowWindow.h). Its close box hides it, so whatever the user typed into
 // the guide stays until the application ends; nothing reads or saves it. The controls keep
 // their places and sizes when the window is resized.
+namespace quillon {
+
 class THowTo : public QWidget {
     Q_OBJECT
 
@@ -21,3 +23,5 @@ private:
     QLabel* Label2;
     QPlainTextEdit* Memo1;
 };
+
+}  // namespace quillon

@@ -22,6 +22,7 @@
 #include "QuillonVersion.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
+#include "Place.h"
 #include "SavePath.h"
 #include "ShiftJis.h"
 #include "ShowWindow.h"
@@ -42,18 +43,6 @@ constexpr int kRowHeight = 20;
 const QString kDataFilter = QStringLiteral("標準形式データファイル(*.csv)|*.csv|すべて(*.*)|*.*");
 const QString kConfigFilter = QStringLiteral("構成ファイル(*.txt)|*.txt|すべて(*.*)|*.*");
 const char kInitialMemo[] = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";  // 符号変換
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width = -1, int height = -1) {
-    widget->setObjectName(QLatin1String(name));
-    if (width < 0) {
-        widget->move(left, top);
-        widget->adjustSize();
-    } else {
-        widget->setGeometry(left, top, width, height);
-    }
-    return widget;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
     return Place(new QLabel(text, parent), name, left, top);
