@@ -177,7 +177,7 @@ void TOpen::CreateControls() {
     StringGrid1->installEventFilter(this);
 
     Label7 = MakeLabel(client, "Label7", 24, 560, QStringLiteral("メモ"));
-    Edit1 = Place(new QLineEdit(QStringLiteral("符号変換"), client), "Edit1", 48, 560, 113, 21);
+    Edit1 = Place(new QLineEdit(DecodeShiftJis(kInitialMemo), client), "Edit1", 48, 560, 113, 21);
     Label7->setBuddy(Edit1);  // screen readers name the memo box after its caption
     Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
     // A loaded memo (a line of at most kMaxLineBytes) is never cut by the box's limit.
