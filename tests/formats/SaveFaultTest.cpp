@@ -46,6 +46,13 @@ namespace fs = std::filesystem;
 
 const std::string kOld = "old title\r\nold memo\r\nT,1,P1,mm\r\n";
 
+// `text` as a save writes it: each "\n" as CR LF.
+std::string WithCrLf(const std::string& text) {
+    std::string bytes;
+    for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return bytes;
+}
+
 // A text longer than one page of memory or one disk block, so that a partial write can
 // show up as a changed earlier file.
 std::string LongText() {
@@ -873,11 +880,6 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) 
     TempDir dir;
     const fs::path file = dir / "out.txt";
     const std::string oldText = LongText(), newText = oldText + "T,9999,last,unit\n";
-    auto crlf = [](const std::string& text) {
-        std::string bytes;
-        for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        return bytes;
-    };
     std::mt19937 random(12345);
     int leftovers = 0, oldKept = 0;
     for (int round = 0; round < 30; ++round) {
@@ -896,8 +898,8 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) 
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         const std::string now = ReadBytes(file);
-        EXPECT_TRUE(now == crlf(oldText) || now == crlf(newText)) << "round " << round << ": " << now.size() << " bytes";
-        oldKept += now == crlf(oldText);
+        EXPECT_TRUE(now == WithCrLf(oldText) || now == WithCrLf(newText)) << "round " << round << ": " << now.size() << " bytes";
+        oldKept += now == WithCrLf(oldText);
         for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
             if (entry.path() == file) continue;
             ++leftovers;
@@ -941,11 +943,6 @@ TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
     // in place; two programs saving one at the same time must leave the whole of one of the
     // two contents. The locked folder needs a user that permission bits stop.
     const std::string a = LongText(), b = std::string(3000, 'b') + "\n";
-    auto crlf = [](const std::string& text) {
-        std::string bytes;
-        for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        return bytes;
-    };
     for (const bool lockedFolder : {false, true}) {
         SCOPED_TRACE(lockedFolder ? "a folder that takes no new file" : "a file with two names");
         TempDir dir;
@@ -982,7 +979,7 @@ TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
             }
             const std::string now = ReadBytes(file);
-            ASSERT_TRUE(now == crlf(a) || now == crlf(b)) << "round " << round << ": a mixed file of " << now.size() << " bytes";
+            ASSERT_TRUE(now == WithCrLf(a) || now == WithCrLf(b)) << "round " << round << ": a mixed file of " << now.size() << " bytes";
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), lockedFolder ? 1 : 2);
     }
