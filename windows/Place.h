@@ -1,7 +1,8 @@
-// Placing a control where the window's design puts it.
+// Placing controls and windows where the windows' design puts them.
 #pragma once
 
 #include <QLatin1String>
+#include <QWidget>
 
 namespace quillon {
 
@@ -18,6 +19,24 @@ W* Place(W* widget, const char* name, int left, int top, int width = -1, int hei
         widget->setGeometry(left, top, width, height);
     }
     return widget;
+}
+
+// The design gives a sizeable window's place and outer size, frame included. On the platform
+// it was drawn for, a sizeable frame takes 4 pixels on each side and its caption 19 more at
+// the top; what is left is the client area, which is what Qt sizes. The window manager draws
+// its own frame around that, so the client area keeps the design's size on every desktop.
+inline constexpr int kSizeableBorder = 4;
+inline constexpr int kCaptionHeight = 19;
+
+constexpr QSize DesignClientSize(int outerWidth, int outerHeight) {
+    return QSize(outerWidth - 2 * kSizeableBorder, outerHeight - 2 * kSizeableBorder - kCaptionHeight);
+}
+
+// Puts a sizeable top-level window at the design's `left`, `top` (the frame's corner) with
+// the client area of the design's outer `width` and `height`.
+inline void PlaceWindow(QWidget* window, int left, int top, int width, int height) {
+    window->move(left, top);
+    window->resize(DesignClientSize(width, height));
 }
 
 }  // namespace quillon

@@ -82,11 +82,7 @@ QString GuideText() {
 THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("HowTo"));
     setWindowTitle(QStringLiteral(" 使い方"));
-    // The design's place is that of the frame (left 617, top 345) and its size the outer size
-    // 496 x 569; without the sizeable frame (4 px a side) and the caption (19 px) the client
-    // area is 488 x 542.
-    move(617, 345);
-    resize(488, 542);
+    PlaceWindow(this, 617, 345, 496, 569);
     UseDesignPalette(this);
     SetBackground(this, clSkyBlue);
     const QFont titleFont = DesignFont(kMsPGothic, 21, true);

@@ -33,10 +33,6 @@
 namespace quillon {
 namespace {
 
-// Sizes of the design are outer sizes; on the Windows of its time a sizeable frame took
-// 8 pixels across and 8 down, and the caption 19 more.
-constexpr int kFrameWidth = 8;
-constexpr int kFrameHeight = 8 + 19;
 constexpr int kColumnWidths[ChannelTable::kColumns] = {41, 109, 41, 39, 108};
 constexpr int kRowHeight = 20;
 
@@ -75,8 +71,7 @@ TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Open"));
     setWindowTitle(QStringLiteral(" Quillon Ver" QUILLON_VERSION));
     setAcceptDrops(true);
-    move(207, 105);
-    resize(411 - kFrameWidth, 707 - kFrameHeight);
+    PlaceWindow(this, 207, 105, 411, 707);
 
     CreateMenu();
     CreateControls();
