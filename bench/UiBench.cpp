@@ -63,11 +63,11 @@ struct Ui {
     ChannelTable& Table() { return const_cast<ChannelTable&>(Open().Table()); }
 
     void NewTable() {
-        Open().OpenDialog1->SetNextAnswer(dataFile);
+        Open().findChild<TFileDialog*>("OpenDialog1")->SetNextAnswer(dataFile);
         Open().BtnNewClick();
     }
     void LoadConfig() {
-        Open().OpenDialog2->SetNextAnswer(configFile);
+        Open().findChild<TFileDialog*>("OpenDialog2")->SetNextAnswer(configFile);
         Open().BtnEditClick();
     }
     // Draws what has changed, as the event loop would before the next event.
@@ -128,7 +128,8 @@ void Toggle(benchmark::State& state, bool longCell) {
         ui.Table().SetCell(ChannelTable::kName, 1, LongCell());
         ui.Table().SetCell(ChannelTable::kMemo, 1, LongCell());
     }
-    ui.Open().StringGrid1->setCurrentIndex(ui.Open().StringGrid1->model()->index(0, 0));
+    auto* grid = ui.Open().findChild<QTableView*>("StringGrid1");
+    grid->setCurrentIndex(grid->model()->index(0, 0));
     const int before = ui.Table().ConvertedCount();
     for (auto _ : state) {
         ui.Open().StringGrid1DblClick();

@@ -36,9 +36,6 @@ public:
     // The About and How-to windows that the Help menu shows.
     void SetHelpWindows(QWidget* about, QWidget* howTo);
 
-    // The work of 新規作成 and 編集 once a path has been chosen.
-    void NewTableFrom(const QString& path);
-    void LoadConfigFrom(const QString& path);
     // A path handed over by the command line or dropped on the window: a "*.csv" file
     // (any case) builds a new table as 新規作成 does, with the strain option as it is now;
     // a "*.txt" file is loaded as 編集 does; anything else is refused with a message.
@@ -67,6 +64,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The work of 新規作成 and 編集 once a path has been chosen.
+    void NewTableFrom(const QString& path);
+    void LoadConfigFrom(const QString& path);
     void CreateControls();
     void CreateMenu();
     // The grid row (1 = first channel row) of the current cell, 0 when there is none.
@@ -92,8 +92,8 @@ private:
     QPointer<QWidget> about_;
     QPointer<QWidget> howTo_;
 
-public:
-    // Controls, named as in the design (each also carries its name as objectName).
+    // Controls, named as in the design. Each also carries its name as objectName, by which
+    // tests and the benchmarks find them.
     QLabel* Label1 = nullptr;
     QPushButton* BtnNew = nullptr;
     QLabel* Label10 = nullptr;

@@ -102,10 +102,10 @@ int main(int argc, char* argv[]) {
     clock.start();
     for (int round = 0; round < (kind == "config-twice" ? 2 : 1); ++round) {
         if (data) {
-            windows.Open.OpenDialog1->SetNextAnswer(path);
+            windows.Open.findChild<quillon::TFileDialog*>("OpenDialog1")->SetNextAnswer(path);
             windows.Open.BtnNewClick();
         } else {
-            windows.Open.OpenDialog2->SetNextAnswer(path);
+            windows.Open.findChild<quillon::TFileDialog*>("OpenDialog2")->SetNextAnswer(path);
             windows.Open.BtnEditClick();
         }
         windows.Open.grab();  // draws the window with the new grid

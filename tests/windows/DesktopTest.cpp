@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -251,7 +252,8 @@ TEST(WindowManager, GetsTheDesignsCaptionsAlone) {
     EXPECT_EQ(WindowManagerTitle(&windows.HowTo), " 使い方");
 
     QStringList dialogs;
-    for (TFileDialog* dialog : {windows.Open.OpenDialog1, windows.Open.SaveDialog1}) {
+    for (const char* name : {"OpenDialog1", "SaveDialog1"}) {
+        auto* dialog = windows.Open.findChild<TFileDialog*>(name);
         OnNextModal([&](QWidget* modal) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
             dialogs << WindowManagerTitle(modal) + QStringLiteral("|") + modal->windowTitle();
@@ -410,14 +412,14 @@ TEST(UserFolders, DialogsWriteNothing) {
         MessageRecorder messages;
         TOpen window;
         window.show();
-        const std::pair<QPushButton*, const char*> runs[] = {
-            {window.BtnNew, "d.csv"}, {window.BtnSave, "s.txt"}, {window.BtnEdit, "s.txt"}, {window.BtnNew, "d.csv"}};
+        const std::pair<const char*, const char*> runs[] = {
+            {"BtnNew", "d.csv"}, {"BtnSave", "s.txt"}, {"BtnEdit", "s.txt"}, {"BtnNew", "d.csv"}};
         for (const auto& [button, name] : runs) {
             OnNextDialog([&](QFileDialog* dialog) { TypeAndAccept(dialog, folder + "/" + name); });
-            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
         }
         EXPECT_EQ(messages.errors, QStringList());
-        EXPECT_EQ(window.Label9->text(), folder + "/s.txt");
+        EXPECT_EQ(window.findChild<QLabel*>("Label9")->text(), folder + "/s.txt");
         return;
     }
     QTemporaryDir home;

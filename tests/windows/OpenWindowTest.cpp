@@ -38,6 +38,7 @@ namespace {
 TEST_F(OpenWindow, StartsEmptyWithTheDesignsControls) {
     EXPECT_EQ(window->objectName(), "Open");
     EXPECT_EQ(window->windowTitle(), " Quillon Ver2.0");
+    EXPECT_EQ(window->size(), QSize(403, 680)) << "a 411 x 707 window without its sizeable frame and caption";
     for (const char* label : {"Label5", "Label6", "Label9", "Label12"}) EXPECT_EQ(LabelText(label), "") << label;
     EXPECT_EQ(window->ChannelCount(), 0);
     EXPECT_EQ(GridRows(), 50);
