@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
         QApplication::exec();
     } catch (...) {
         // Whatever escapes start-up is shown like any other error; the exit code stays 0.
-        quillon::ShowErrorBox(nullptr, quillon::MessageFor(std::current_exception(), quillon::FileRole::DataFile));
+        quillon::ShowErrorBox(nullptr, quillon::MessageFor(std::current_exception(), quillon::FileRole::NoFile));
     }
     return 0;
 }

@@ -51,9 +51,9 @@ QString Describe(const FileError& e, FileRole role) {
                    : QStringLiteral("通常のファイルではないため、読み込めません。");
         break;
     case FileError::Kind::NotEnoughLines:
-        what = role == FileRole::DataFile
-                   ? QStringLiteral("計測データファイルのヘッダー（4行）がそろっていません。")
-                   : QStringLiteral("構成ファイルの行が足りません（2行以上必要です）。");
+        what = role == FileRole::DataFile     ? QStringLiteral("計測データファイルのヘッダー（4行）がそろっていません。")
+               : role == FileRole::ConfigFile ? QStringLiteral("構成ファイルの行が足りません（2行以上必要です）。")
+                                              : QStringLiteral("ファイルの行が足りません。");
         break;
     case FileError::Kind::LineTooLong:
         what = QStringLiteral("%1 バイトを超える長さの行があるため、読み込めません。").arg(kMaxLineBytes);
@@ -84,6 +84,36 @@ QString Describe(const FileError& e, FileRole role) {
     return message;
 }
 
+QString MemoMessage(const UnsavableMemo& e) {
+    const QString fix = QStringLiteral("\nメモを直してから保存してください。");
+    switch (e.reason) {
+    case UnsavableMemo::Reason::ControlCharacter: {
+        const ushort c = e.character.isEmpty() ? 0 : e.character[0].unicode();
+        const QString name = c == 0x0A   ? QStringLiteral("改行 (LF)")
+                             : c == 0x0D ? QStringLiteral("復帰 (CR)")
+                             : c == 0x1A ? QStringLiteral("Ctrl-Z (1A)")
+                                         : QStringLiteral("NUL");
+        return QStringLiteral("メモに書き込めない文字 %1 が含まれています。").arg(name) + fix;
+    }
+    case UnsavableMemo::Reason::NotShiftJis: {
+        const QString& c = e.character;
+        const bool pair = c.size() == 2;
+        const uint code = c.isEmpty() ? 0u : pair ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
+        const QString hex = QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        // A lone surrogate or an invisible character is named by its code alone.
+        const bool visible = (pair || (!c.isEmpty() && !c[0].isSurrogate())) && code != 0xFEFF;
+        return (visible ? QStringLiteral("メモの文字「%1」(U+%2)").arg(c, hex) : QStringLiteral("メモの文字 U+%1").arg(hex)) +
+               QStringLiteral(" はShift-JISで書き込めません。") + fix;
+    }
+    case UnsavableMemo::Reason::TooLong:
+        return QStringLiteral("メモが長すぎます（Shift-JISで %1 バイト、最大 %2 バイト）。")
+                   .arg(e.bytes)
+                   .arg(kMaxLineBytes - 1) +
+               fix;
+    }
+    return {};
+}
+
 }  // namespace
 
 QString MessageFor(std::exception_ptr error, FileRole role) {
@@ -99,6 +129,8 @@ QString MessageFor(std::exception_ptr error, FileRole role) {
                                                                             : QStringLiteral("単位"));
         return QStringLiteral("%1に行を区切る文字 (%2) が含まれているため、保存できません。")
             .arg(where, QStringLiteral("%1").arg(e.byte, 2, 16, QLatin1Char('0')).toUpper());
+    } catch (const UnsavableMemo& e) {
+        return MemoMessage(e);
     } catch (const LineTooLongToSave& e) {
         const QString where = e.row == 0 ? QStringLiteral("メモ") : QStringLiteral("チャンネル %1").arg(e.row);
         return QStringLiteral("%1の行が長すぎるため（%2 バイト、最大 %3 バイト）、保存できません。"

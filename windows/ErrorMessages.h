@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <exception>
 #include <functional>
 
@@ -10,8 +11,23 @@ class QWidget;
 
 namespace quillon {
 
-// Which file a handler works on, so a message can say which kind of file was refused.
-enum class FileRole { DataFile, ConfigFile, SavedFile };
+// Which file a handler works on, so a message can say which kind of file was refused;
+// NoFile for work on no particular file (start-up).
+enum class FileRole { NoFile, DataFile, ConfigFile, SavedFile };
+
+// The memo as typed cannot be saved: it holds a character that would break the file's
+// lines (NUL, LF, CR, Ctrl-Z) or one Shift-JIS has no code for, or its line would be longer
+// than the program reads back. Raised before the save dialog opens.
+struct UnsavableMemo : std::exception {
+    enum class Reason { ControlCharacter, NotShiftJis, TooLong };
+    UnsavableMemo(Reason reason, QString character, std::size_t bytes = 0)
+        : reason(reason), character(std::move(character)), bytes(bytes) {}
+    const char* what() const noexcept override { return "memo cannot be saved"; }
+
+    Reason reason;
+    QString character;      // the refused character: one UTF-16 unit, or a surrogate pair
+    std::size_t bytes = 0;  // the memo's length in Shift-JIS, for TooLong
+};
 
 // The Japanese message for the exception being handled (call inside a catch block).
 QString MessageFor(std::exception_ptr error, FileRole role);

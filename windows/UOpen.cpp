@@ -54,17 +54,6 @@ void SetLabel(QLabel* label, const QString& text) {
     label->adjustSize();
 }
 
-// A control character a pasted memo may bring, which would break the file's lines.
-QString ControlCharacterName(QChar c) {
-    switch (c.unicode()) {
-    case 0x00: return QStringLiteral("NUL");
-    case 0x0A: return QStringLiteral("改行 (LF)");
-    case 0x0D: return QStringLiteral("復帰 (CR)");
-    case 0x1A: return QStringLiteral("Ctrl-Z (1A)");
-    default: return {};
-    }
-}
-
 }  // namespace
 
 TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
@@ -288,52 +277,27 @@ void TOpen::LoadConfigFrom(const QString& path) {
     });
 }
 
-bool TOpen::MemoBytes(std::string& bytes) {
-    if (!memoEdited_) {
-        bytes = loadedMemo_;
-        return true;
-    }
+std::string TOpen::MemoBytes() const {
+    if (!memoEdited_) return loadedMemo_;
     const QString memo = Edit1->text();
+    // A pasted memo may bring control characters that would break the file's lines.
     for (QChar c : memo) {
-        const QString name = ControlCharacterName(c);
-        if (!name.isEmpty()) {
-            ShowErrorBox(this, QStringLiteral("メモに書き込めない文字 %1 が含まれています。\nメモを直してから保存してください。")
-                                   .arg(name));
-            return false;
-        }
+        if (c == u'\0' || c == u'\n' || c == u'\r' || c == QChar(0x1A))
+            throw UnsavableMemo(UnsavableMemo::Reason::ControlCharacter, c);
     }
     QString unencodable;
     std::optional<std::string> encoded = EncodeShiftJis(memo, &unencodable);
-    if (!encoded) {
-        const bool pair = unencodable.size() == 2;
-        const uint code = unencodable.isEmpty() ? 0u
-                          : pair               ? QChar::surrogateToUcs4(unencodable[0], unencodable[1])
-                                               : unencodable[0].unicode();
-        const QString hex = QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-        // A lone surrogate or an invisible character is named by its code alone.
-        const bool visible = pair || (!unencodable.isEmpty() && !unencodable[0].isSurrogate());
-        ShowErrorBox(this, (visible && code != 0xFEFF ? QStringLiteral("メモの文字「%1」(U+%2)").arg(unencodable, hex)
-                                                       : QStringLiteral("メモの文字 U+%1").arg(hex)) +
-                               QStringLiteral(" はShift-JISで書き込めません。\nメモを直してから保存してください。"));
-        return false;
-    }
+    if (!encoded) throw UnsavableMemo(UnsavableMemo::Reason::NotShiftJis, unencodable);
     // The memo line, with its CR, must fit a line the program reads back.
-    if (encoded->size() + 1 > kMaxLineBytes) {
-        ShowErrorBox(this, QStringLiteral("メモが長すぎます（Shift-JISで %1 バイト、最大 %2 バイト）。\n"
-                                          "メモを直してから保存してください。")
-                               .arg(encoded->size())
-                               .arg(kMaxLineBytes - 1));
-        return false;
-    }
-    bytes = std::move(*encoded);
-    return true;
+    if (encoded->size() + 1 > kMaxLineBytes)
+        throw UnsavableMemo(UnsavableMemo::Reason::TooLong, {}, encoded->size());
+    return std::move(*encoded);
 }
 
 void TOpen::BtnSaveClick() {
     RunHandler(this, FileRole::SavedFile, [&] {
         // A memo that cannot be written is refused before the user picks a file.
-        std::string memo;
-        if (!MemoBytes(memo)) return;
+        const std::string memo = MemoBytes();
         const QString offered = SaveDialog1->FileName;
         if (!SaveDialog1->Execute()) return;
         const QString chosen = SaveDialog1->FileName;

@@ -81,9 +81,9 @@ private:
     void SwapIn(ChannelTable::Change& change);
     // Tells the user when a data or configuration file just read looks like UTF-8.
     void WarnIfNotShiftJis(const QString& path, FileRole role);
-    // The memo as Shift-JIS bytes: as loaded unless edited since. Shows an error and
-    // returns false for a memo that cannot be written.
-    bool MemoBytes(std::string& bytes);
+    // The memo as Shift-JIS bytes: as loaded unless edited since. Raises UnsavableMemo
+    // for a memo that cannot be written.
+    std::string MemoBytes() const;
 
     ChannelTable table_;
     ChannelGridModel* model_ = nullptr;
