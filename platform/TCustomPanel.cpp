@@ -53,41 +53,12 @@ TCustomPanel::TCustomPanel(QWidget* owner) : QWidget(owner) {
     setMouseTracking(true);
 }
 
-void TCustomPanel::SetAlignment(TAlignment value) {
-    if (FAlignment == value) return;
-    FAlignment = value;
-    update();
-}
-
-void TCustomPanel::SetBevelInner(TBevelCut value) {
-    if (FBevelInner == value) return;
-    FBevelInner = value;
-    update();
-}
-
-void TCustomPanel::SetBevelOuter(TBevelCut value) {
-    if (FBevelOuter == value) return;
-    FBevelOuter = value;
-    update();
-}
-
-void TCustomPanel::SetBevelWidth(int value) {
-    if (FBevelWidth == value) return;
-    FBevelWidth = value;
-    update();
-}
-
-void TCustomPanel::SetBorderWidth(int value) {
-    if (FBorderWidth == value) return;
-    FBorderWidth = value;
-    update();
-}
-
-void TCustomPanel::SetCaption(const QString& value) {
-    if (FCaption == value) return;
-    FCaption = value;
-    update();
-}
+void TCustomPanel::SetAlignment(TAlignment value) { Change(FAlignment, value); }
+void TCustomPanel::SetBevelInner(TBevelCut value) { Change(FBevelInner, value); }
+void TCustomPanel::SetBevelOuter(TBevelCut value) { Change(FBevelOuter, value); }
+void TCustomPanel::SetBevelWidth(int value) { Change(FBevelWidth, value); }
+void TCustomPanel::SetBorderWidth(int value) { Change(FBorderWidth, value); }
+void TCustomPanel::SetCaption(const QString& value) { Change(FCaption, value); }
 
 QColor TCustomPanel::Color() const {
     if (FParentColor) {

@@ -139,6 +139,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Sets a property's field and repaints the panel when the value is new.
+    template <typename T>
+    void Change(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        update();
+    }
+
     TAlignment FAlignment = taCenter;
     TBevelCut FBevelInner = bvNone;
     TBevelCut FBevelOuter = bvRaised;
