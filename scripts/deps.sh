@@ -53,7 +53,12 @@ quillon_start_xvfb() {
   QUILLON_WM_PID=$!
   trap 'kill "$QUILLON_WM_PID" "$QUILLON_XVFB_PID" 2>/dev/null || true' EXIT
   for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; then
+      # openbox announces itself before it has finished starting: a window mapped in the
+      # next tenth of a second or so can stay unmapped for 10 s or more. Give it a second.
+      sleep 1
+      return 0
+    fi
     sleep 0.1
   done
 }
