@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KnownPalette.h"
+#include "PaintSpy.h"
 #include "Palette.h"
 
 namespace quillon {
@@ -275,27 +276,18 @@ TEST_F(PictureButtonOnForm, ADoubleClickClicksOnceAndBothPressesLowerTheBevel) {
 }
 
 TEST_F(PictureButtonOnForm, LoadingIntoThePictureDirectlyShowsAtTheNextRepaintOnly) {
-    int paints = 0;
-    struct Counter : QObject {
-        int* paints = nullptr;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++*paints;
-            return false;
-        }
-    } counter;
-    counter.paints = &paints;
-    button->installEventFilter(&counter);
+    PaintSpy spy(*button);
     QApplication::processEvents();
-    paints = 0;
+    spy.paints = 0;
 
     button->PictureImg() = Plain(kBottomLeft);
     QTest::qWait(50);
-    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(spy.paints, 0);
     EXPECT_EQ(Render(*button).pixelColor(10, 10), kBottomLeft);  // the next paint shows it
 
-    paints = 0;
+    spy.paints = 0;
     button->Set_Picture(Plain(kTopRight));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.paints > 0; }));
 }
 
 TEST_F(PictureButtonOnForm, IsNoTabStopAndNoKeyPressesIt) {

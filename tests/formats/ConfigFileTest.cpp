@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelMarks.h"
+#include "FileBytes.h"
 #include "FileError.h"
 #include "TempDir.h"
 #include "TextReader.h"
@@ -10,13 +11,9 @@
 namespace quillon {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using namespace quillon::testing;
 
-const std::string kTitle = "\x8D\x5C\x90\xAC\x83\x74\x83\x40\x83\x43\x83\x8B";  // 構成ファイル
-const std::string kMemo = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";                    // 符号変換
-const std::string kKeep(kKeepMark), kConvert(kConvertMark), kMu(kStrainUnit);
+const std::string kKeep(kKeepMark), kConvert(kConvertMark);
 
 TEST(WriteConfigFile, WritesTitleMemoAndOneCrLfLinePerRow) {
     TempDir dir;

@@ -8,16 +8,14 @@
 
 #include "FileError.h"
 #include "FileErrorOf.h"
+#include "HookGuard.h"
 #include "SafeSaveHooks.h"
 #include "TempDir.h"
 
 namespace quillon {
 namespace {
 
-using testing::ErrorOf;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using namespace quillon::testing;
 namespace fs = std::filesystem;
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
@@ -113,7 +111,7 @@ TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
     // A rewrite that stops midway puts the old bytes back.
     static int writes;
     writes = 0;
-    const testing_hooks::WriteFunction real = testing_hooks::writeFile;
+    HookGuard guard(testing_hooks::writeFile);
     testing_hooks::writeFile = [](int fd, const void* data, std::size_t size) -> ssize_t {
         if (writes++ == 0) return write(fd, data, size / 2);  // stops halfway
         if (writes == 2) {
@@ -124,7 +122,6 @@ TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
     };
     EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "locked" / "out.txt", "a longer new content\n"); }),
               FileError::Kind::CannotWrite);
-    testing_hooks::writeFile = real;
     EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "new\r\n");
 #endif
 }

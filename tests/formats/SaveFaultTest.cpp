@@ -34,11 +34,13 @@
 
 #include "ChannelTable.h"
 #include "FileError.h"
+#include "HookGuard.h"
 #include "TempDir.h"
 
 namespace quillon {
 namespace {
 
+using testing::HookGuard;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -253,20 +255,18 @@ int RefuseFileSync(int fd) {
     return -1;
 }
 
-// Puts the default write and rename back when a test ends, however it ends.
-struct HookGuard {
+// The save's default write, sync and rename, as they are when a test starts; they are put
+// back when it ends, however it ends.
+struct DefaultSaveCalls {
     testing_hooks::WriteFunction write = testing_hooks::writeFile;
     testing_hooks::SyncFunction sync = testing_hooks::syncFile;
     testing_hooks::RenameFunction rename = testing_hooks::renameFile;
-    ~HookGuard() {
-        testing_hooks::writeFile = write;
-        testing_hooks::syncFile = sync;
-        testing_hooks::renameFile = rename;
-    }
+    HookGuard<testing_hooks::WriteFunction, testing_hooks::SyncFunction, testing_hooks::RenameFunction> restore{
+        testing_hooks::writeFile, testing_hooks::syncFile, testing_hooks::renameFile};
 };
 
 TEST(SaveFault, InjectedWriteAndRenameFailuresLeaveTheEarlierFileAndNoTemporary) {
-    HookGuard guard;
+    const DefaultSaveCalls guard;
     const std::string text = LongText();
     std::string crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -335,7 +335,7 @@ TEST(SaveFault, InjectedWriteAndRenameFailuresLeaveTheEarlierFileAndNoTemporary)
 }
 
 TEST(SaveFault, AFailedSaveOfANewFileLeavesNoFileAtAll) {
-    HookGuard guard;
+    const DefaultSaveCalls guard;
     for (auto [write, rename] : {std::pair{StopMidway, guard.rename}, std::pair{guard.write, RefuseRename}}) {
         TempDir dir;
         testing_hooks::writeFile = write;
@@ -351,7 +351,7 @@ TEST(SaveFault, ALongFileNameIsStillReplacedThroughATemporary) {
     // A name near the system's limit of 255 bytes leaves no room for a temporary named
     // after it; the save must still go through a temporary file (a new file, so a new
     // inode) rather than fail or write over the earlier file.
-    HookGuard guard;
+    const DefaultSaveCalls guard;
     TempDir dir;
     const fs::path path = dir / (std::string(240, 'n') + ".txt");
     WriteBytes(path, kOld);
@@ -760,7 +760,7 @@ ssize_t NoteTheMode(int fd, const void* data, std::size_t size) {
 }
 
 TEST(SaveRules, TheTemporaryIsPrivateWhileItIsWritten) {
-    HookGuard guard;
+    const DefaultSaveCalls guard;
     TempDir dir;
     WriteBytes(dir / "out.txt", kOld);
     chmod((dir / "out.txt").c_str(), 0644);
@@ -786,7 +786,7 @@ TEST(SaveRules, AFolderThatCannotBeFlushedIsAFailedSaveLeavingTheOldBytes) {
     // The rename has happened by then, and whether the disk keeps it is not known: the
     // file under the name gets the old bytes back (a new file is removed again), so that
     // whichever file the folder keeps after a power cut holds them.
-    HookGuard guard;
+    const DefaultSaveCalls guard;
     for (const bool existed : {true, false}) {
         SCOPED_TRACE(existed ? "over an earlier file" : "a new file");
         TempDir dir;
@@ -825,7 +825,7 @@ ssize_t FailMidwayThenRestore(int fd, const void* data, std::size_t size) {
 
 TEST(SaveRules, AnInPlaceRewriteThatFailsPutsTheOldBytesBackOrSaysItCouldNot) {
     // A file with two names is rewritten in place.
-    HookGuard guard;
+    const DefaultSaveCalls guard;
     struct Case {
         const char* name;
         bool restoreFails;
@@ -911,15 +911,22 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) 
     std::printf("kills leaving the old file: %d of 60, leaving a temporary behind: %d\n", oldKept, leftovers);
 }
 
+// Makes `file` of kOld bytes, and the folder it is in, both owned by the user the in-place
+// rewrites below save as: the tests' own user or, where that is root, one that permission
+// bits stop.
+void MakeSaversFile(const TempDir& dir, const fs::path& file) {
+    chmod(dir.path().c_str(), 0755);
+    const uid_t user = geteuid() == 0 ? kVictim : geteuid();
+    MakeFolder(file.parent_path(), user, 0755);
+    MakeFile(file, kOld, user, user, 0644);
+}
+
 TEST(SaveRules, AnInPlaceRewriteOfALargeFileHoldsOnlyWhatTheNewContentCovers) {
     // A 256 MiB file (sparse: it takes no disk space) in a folder that takes no new file,
     // rewritten with a small table: the save must not read the old file into memory.
     TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    const uid_t user = geteuid() == 0 ? kVictim : geteuid();
-    MakeFolder(dir / "folder", user, 0755);
     const fs::path file = dir / "folder" / "big.txt";
-    MakeFile(file, kOld, user, user, 0644);
+    MakeSaversFile(dir, file);
     fs::resize_file(file, 256u << 20);
     chmod((dir / "folder").c_str(), 0555);
     EXPECT_CHILD_PASSES(InChildProcess([&] {
@@ -946,11 +953,8 @@ TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
     for (const bool lockedFolder : {false, true}) {
         SCOPED_TRACE(lockedFolder ? "a folder that takes no new file" : "a file with two names");
         TempDir dir;
-        chmod(dir.path().c_str(), 0755);
-        const uid_t user = geteuid() == 0 ? kVictim : geteuid();
-        MakeFolder(dir / "folder", user, 0755);
         const fs::path file = dir / "folder" / "out.txt";
-        MakeFile(file, kOld, user, user, 0644);
+        MakeSaversFile(dir, file);
         if (lockedFolder)
             chmod((dir / "folder").c_str(), 0555);
         else

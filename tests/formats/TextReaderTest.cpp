@@ -15,16 +15,14 @@
 #include "DataFile.h"
 #include "FileError.h"
 #include "FileErrorOf.h"
+#include "HookGuard.h"
 #include "TempDir.h"
 #include "TextReaderHooks.h"
 
 namespace quillon {
 namespace {
 
-using testing::ErrorOf;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using namespace quillon::testing;
 namespace fs = std::filesystem;
 
 std::vector<std::string> ReadAll(const fs::path& path) {
@@ -168,6 +166,7 @@ TEST(TextReader, AFileSwappedForAFifoBeforeTheOpenIsRefusedWithoutWaiting) {
     static fs::path target;
     target = dir / "data.csv";
     WriteBytes(target, "t\nP\nm\nu\n");
+    HookGuard guard(testing_hooks::beforeOpen);
     testing_hooks::beforeOpen = [](const fs::path& path) {
         fs::remove(path);
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -194,7 +193,6 @@ TEST(TextReader, AFileSwappedForAFifoBeforeTheOpenIsRefusedWithoutWaiting) {
     done = true;
     writer.join();
     std::signal(SIGPIPE, oldPipe);
-    testing_hooks::beforeOpen = nullptr;
 #endif
 }
 
@@ -203,6 +201,7 @@ TEST(TextReader, AFileSwappedForAFifoBeforeTheOpenIsRefusedWithoutWaiting) {
 TEST(TextReader, AReadErrorAfterTheOpenIsReportedAsOne) {
     TempDir dir;
     WriteBytes(dir / "data.csv", "t\nP\nm\nu\n");
+    HookGuard guard(testing_hooks::readErrno);
     testing_hooks::readErrno = [] { return EIO; };
     try {
         ReadDataHeader(dir / "data.csv");
@@ -212,7 +211,6 @@ TEST(TextReader, AReadErrorAfterTheOpenIsReportedAsOne) {
         EXPECT_EQ(e.code(), std::errc::io_error);
         EXPECT_EQ(e.path(), (dir / "data.csv").string());
     }
-    testing_hooks::readErrno = nullptr;
 }
 
 }  // namespace

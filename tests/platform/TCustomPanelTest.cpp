@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KnownPalette.h"
+#include "PaintSpy.h"
 
 namespace quillon {
 namespace {
@@ -322,21 +323,12 @@ TEST_F(PanelTest, SettingTheOuterBevelRepaints) {
     auto* panel = new TCustomPanel(&form);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    int paints = 0;
-    struct Counter : QObject {
-        int* paints;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++*paints;
-            return false;
-        }
-    } counter;
-    counter.paints = &paints;
-    panel->installEventFilter(&counter);
+    PaintSpy spy(*panel);
     QApplication::processEvents();
-    paints = 0;
+    spy.paints = 0;
 
     panel->SetBevelOuter(TCustomPanel::bvLowered);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.paints > 0; }));
     QImage shown = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.pixelColor(panel->pos()), kDark);
 }

@@ -8,26 +8,25 @@
 #include "ChannelMarks.h"
 #include "ConfigFile.h"
 #include "DataFile.h"
+#include "FileBytes.h"
 #include "FileError.h"
 #include "TempDir.h"
 
 namespace quillon {
 namespace {
 
+using testing::kMu;
+using testing::kTitle;
+using testing::Numbered;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 using T = ChannelTable;
 using namespace std::string_literals;
 
-const std::string kKeep(kKeepMark), kConvert(kConvertMark), kMu(kStrainUnit);
-const std::string kTitle = "\x8D\x5C\x90\xAC\x83\x74\x83\x40\x83\x43\x83\x8B";
+const std::string kKeep(kKeepMark), kConvert(kConvertMark);
 
-std::string Channels(int n, const std::string& prefix) {
-    std::string line;
-    for (int i = 1; i <= n; ++i) line += (i > 1 ? "," : "") + prefix + std::to_string(i);
-    return line + "\r\n";
-}
+std::string Channels(int n, const std::string& prefix) { return Numbered(prefix, n) + "\r\n"; }
 
 std::string ConfigLines(int n) {
     std::string text = kTitle + "\r\nmemo\r\n";

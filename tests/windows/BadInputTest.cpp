@@ -19,6 +19,7 @@
 #include "ChannelTableHooks.h"
 #include "ConfigFile.h"
 #include "DataFile.h"
+#include "HookGuard.h"
 #include "OpenWindowFixture.h"
 #include "TextReader.h"
 #include "TextReaderHooks.h"
@@ -27,6 +28,9 @@ namespace quillon {
 namespace {
 
 using namespace std::string_literals;
+using testing::HookGuard;
+using testing::JoinFields;
+using testing::Numbered;
 namespace fs = std::filesystem;
 
 enum class Opens { DataFile, ConfigFile };
@@ -117,15 +121,13 @@ Case Accepted(std::string name, Opens opens, std::function<void(const fs::path&)
 }
 
 Case DataWith120Channels() {
-    std::string names, memos, units, lines;
+    const auto unit = [](int k) { return k % 7 == 0 ? kMu : "V"; };
+    std::string lines;
     Taken taken;
     for (int k = 1; k <= 120; ++k) {
-        const std::string n = std::to_string(k), sep = k > 1 ? "," : "";
+        const std::string n = std::to_string(k);
         const bool strain = k % 7 == 0;
-        names += sep + "C" + n;
-        memos += sep + "m" + n;
-        units += sep + (strain ? kMu : "V");
-        lines += (strain ? "C," : "T,") + n + ",C" + n + "," + (strain ? kMu : "V") + "\r\n";
+        lines += (strain ? "C," : "T,") + n + ",C" + n + "," + unit(k) + "\r\n";
         taken.rows.push_back({strain ? kConvert : kKeep, QString::fromStdString("C" + n), strain ? "μ" : "V",
                               QString::fromStdString("m" + n)});
     }
@@ -135,7 +137,9 @@ Case DataWith120Channels() {
     taken.memoBox = QString::fromStdString(kBaseMemo);
     taken.saved = SavedFromData(lines);
     return Accepted("DataFile120ChannelsAreTheMost", Opens::DataFile,
-                    FileOf("title\r\n" + names + "\r\n" + memos + "\r\n" + units + "\r\n"), taken);
+                    FileOf("title\r\n" + Numbered("C", 120) + "\r\n" + Numbered("m", 120) + "\r\n" +
+                           JoinFields(120, unit) + "\r\n"),
+                    taken);
 }
 
 Case ConfigWith121Channels() {
@@ -352,6 +356,14 @@ protected:
         ASSERT_EQ(LabelText("Label12"), "2");
     }
 
+    // Opens a data file (*.csv) with 新規作成, any other file with 編集.
+    void Open(const fs::path& path) {
+        if (path.extension() == ".csv")
+            NewTable(path);
+        else
+            Load(path);
+    }
+
     // Grid rows from..to as shown: sign, name, unit, memo; the number column checked here.
     std::vector<QStringList> Rows(int from, int to) {
         std::vector<QStringList> rows;
@@ -383,6 +395,7 @@ class BadInput : public BaseState, public ::testing::WithParamInterface<Case> {}
 
 TEST_P(BadInput, GivesASoundTableOrAMessageAndChangesNothing) {
     const Case& c = GetParam();
+    // The extension tells Open() which button opens it.
     const fs::path input = dir / (c.opens == Opens::DataFile ? "計測データ.csv" : "構成.txt");
     c.make(input);
     const QString path = QString::fromStdString(input.string());
@@ -390,10 +403,7 @@ TEST_P(BadInput, GivesASoundTableOrAMessageAndChangesNothing) {
 
     QElapsedTimer clock;
     clock.start();
-    if (c.opens == Opens::DataFile)
-        NewTable(input);
-    else
-        Load(input);
+    Open(input);
     // A file is read up to its fifth line (data) or its first overlong line at most; even
     // a sanitizer build takes well under a second for these.
     EXPECT_LT(clock.elapsed(), 20000) << "opening took " << clock.elapsed() << " ms";
@@ -436,54 +446,43 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, BadInput, ::testing::ValuesIn(Cases()),
 // Memory running out part-way through building a new table or a load (rows 1 to 4 of 10
 // built): nothing of it may show or be saved, and the error box says why.
 TEST_F(BaseState, RunningOutOfMemoryPartWayChangesNothing) {
-    std::string names, memos, units, config = kTitle + "\r\nnew memo\r\n";
-    for (int k = 1; k <= 10; ++k) {
-        const std::string n = std::to_string(k), sep = k > 1 ? "," : "";
-        names += sep + "N" + n;
-        memos += sep + "M" + n;
-        units += sep + kMu;
-        config += "C," + n + ",N" + n + ",V\r\n";
-    }
-    WriteBytes(dir / "ten.csv", "title\r\n" + names + "\r\n" + memos + "\r\n" + units + "\r\n");
+    std::string config = kTitle + "\r\nnew memo\r\n";
+    for (int k = 1; k <= 10; ++k) config += "C," + std::to_string(k) + ",N" + std::to_string(k) + ",V\r\n";
+    WriteBytes(dir / "ten.csv", "title\r\n" + Numbered("N", 10) + "\r\n" + Numbered("M", 10) + "\r\n" +
+                                    JoinFields(10, [](int) { return kMu; }) + "\r\n");
     WriteBytes(dir / "ten.txt", config);
+    HookGuard guard(testing_hooks::rowBuilt);
     testing_hooks::rowBuilt = [](int row) {
         if (row == 5) throw std::bad_alloc();
     };
     for (const char* name : {"ten.csv", "ten.txt"}) {
         SCOPED_TRACE(name);
         const QStringList before = VisibleState();
-        if (name == std::string("ten.csv"))
-            NewTable(dir / name);
-        else
-            Load(dir / name);
+        Open(dir / name);
         ExpectRefusedAndNothingChanged({}, "メモリが足りません", before);
         messages.errors.clear();
         DoubleClickRow(2);  // the converted count follows the rows that show
         EXPECT_EQ(LabelText("Label12"), "3");
         DoubleClickRow(2);
     }
-    testing_hooks::rowBuilt = nullptr;
 }
 
 // A file that opens but cannot be read is refused as unreadable, with the reason.
 TEST_F(BaseState, AReadErrorAfterTheOpenChangesNothing) {
     WriteBytes(dir / "ok.csv", "title\r\nP1\r\nm1\r\nmm\r\n");
     WriteBytes(dir / "ok.txt", kTitle + "\r\nmemo\r\nT,1,a,mm\r\n");
+    HookGuard guard(testing_hooks::readErrno);
     testing_hooks::readErrno = [] { return EIO; };
     for (const char* name : {"ok.csv", "ok.txt"}) {
         SCOPED_TRACE(name);
         const QStringList before = VisibleState();
-        if (name == std::string("ok.csv"))
-            NewTable(dir / name);
-        else
-            Load(dir / name);
+        Open(dir / name);
         testing_hooks::readErrno = nullptr;
         ASSERT_FALSE(messages.errors.isEmpty());
         EXPECT_TRUE(messages.errors[0].contains("入出力エラー")) << messages.errors[0].toStdString();
         ExpectRefusedAndNothingChanged(QString::fromStdString((dir / name).string()), "読み込めません", before);
         testing_hooks::readErrno = [] { return EIO; };
     }
-    testing_hooks::readErrno = nullptr;
 }
 
 }  // namespace

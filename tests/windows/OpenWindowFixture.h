@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "FileBytes.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "TempDir.h"
@@ -22,12 +23,13 @@
 
 namespace quillon {
 
+using testing::kMemo;
+using testing::kMu;
+using testing::kTitle;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-inline const std::string kTitle = "\x8D\x5C\x90\xAC\x83\x74\x83\x40\x83\x43\x83\x8B";  // 構成ファイル
-inline const std::string kMu = "\x83\xCA";                                              // μ
 inline const QString kKeep = QStringLiteral("○"), kConvert = QStringLiteral("●");
 
 class OpenWindow : public ::testing::Test {

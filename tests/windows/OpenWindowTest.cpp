@@ -146,9 +146,7 @@ TEST_F(OpenWindow, NewTableFillsTheGridAndLabels) {
 }
 
 TEST_F(OpenWindow, CurrentRowFollowsTheGridsRules) {
-    std::string names, memos, units;
-    for (int i = 1; i <= 10; ++i) names += (i > 1 ? ",P" : "P") + std::to_string(i);
-    WriteBytes(dir / "ten.csv", "t\n" + names + "\nm\nu\n");
+    WriteBytes(dir / "ten.csv", "t\n" + testing::Numbered("P", 10) + "\nm\nu\n");
     WriteBytes(dir / "two.csv", "t\nA,B\nm\nu\n");
     WriteBytes(dir / "none.csv", std::string("t\n\0\nm\nu\n", 9));
     NewTable(dir / "ten.csv");
@@ -264,7 +262,7 @@ TEST_F(OpenWindow, SaveCompletesThePathAndWritesTheTable) {
         Save(c.chosen);
         EXPECT_EQ(LabelText("Label9"), c.written);
         EXPECT_EQ(ReadBytes(c.written.toStdString()),
-                  kTitle + "\r\n\x95\x84\x8D\x86\x95\xCF\x8A\xB7\r\nT,1,P1,mm\r\nC,2,SG1," + kMu + "\r\n")
+                  kTitle + "\r\n" + kMemo + "\r\nT,1,P1,mm\r\nC,2,SG1," + kMu + "\r\n")
             << c.written.toStdString();
     }
     EXPECT_TRUE(messages.errors.isEmpty());
@@ -454,7 +452,7 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
     // A cancelled new table keeps N, so a save still writes the rows on screen.
     Save(QString::fromStdString((dir / "again.txt").string()));
     EXPECT_EQ(ReadBytes(dir / "again.txt"), ReadBytes(dir / "ok.txt").substr(0, 0) + kTitle +
-                                                "\r\n\x95\x84\x8D\x86\x95\xCF\x8A\xB7\r\nC,1,P1,mm\r\nC,2,P2," + kMu +
+                                                "\r\n" + kMemo + "\r\nC,1,P1,mm\r\nC,2,P2," + kMu +
                                                 "\r\n");
 }
 
