@@ -4,16 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +18,9 @@
 #include "ConfigFile.h"
 #include "Comparisons.h"
 #include "DataFile.h"
+#include "FileBytes.h"
 #include "MyStr.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -33,16 +31,11 @@ constexpr int kChannels = 120;
 // A 120-channel header of double-byte names fits in the first read of 8 KiB.
 constexpr std::size_t kHeaderReadBytes = 8 * 1024;
 
-// One header line of kChannels fields made by `field`, CR LF at the end as the
-// measurement system writes it.
+// One header line of kChannels fields made by `field` (given 1 to kChannels), CR LF at
+// the end as the measurement system writes it.
 template <typename Field>
 std::string HeaderLine(Field field) {
-    std::string line;
-    for (int k = 0; k < kChannels; ++k) {
-        if (k) line += ',';
-        line += field(k);
-    }
-    return line + "\r\n";
+    return testing::JoinFields(kChannels, field) + "\r\n";
 }
 
 std::string Printf(const char* format, int k) {
@@ -53,46 +46,37 @@ std::string Printf(const char* format, int k) {
 
 // Names of 8 bytes, memos of 8 bytes, a mix of units with the strain unit among them.
 std::string Header() {
-    const char* const units[] = {"mm", "\x83\xCA", "kN", "V"};
+    const std::string units[] = {"mm", testing::kMu, "kN", "V"};
     return "Orrery standard data,2024/05/01 10:00:00\r\n" +
-           HeaderLine([](int k) { return Printf("PT%06d", k + 1); }) +
-           HeaderLine([](int k) { return Printf("memo%04d", k + 1); }) +
-           HeaderLine([&](int k) { return std::string(units[k % 4]); });
+           HeaderLine([](int k) { return Printf("PT%06d", k); }) +
+           HeaderLine([](int k) { return Printf("memo%04d", k); }) +
+           HeaderLine([&](int k) { return units[(k - 1) % 4]; });
 }
 
 // A temporary folder with the data files, made on first use and removed, files and all,
 // when the program ends.
 class BenchFolder {
 public:
-    BenchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillon-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_.path(); }
 
     // A data file of the header only (size 0), or of `size` bytes: the header, measured
     // values beyond the first 128 KiB, then a sparse tail up to the size.
     fs::path DataFile(const std::string& name, std::uintmax_t size) {
-        const fs::path file = path_ / (name + ".csv");
+        const fs::path file = folder_ / (name + ".csv");
         if (fs::exists(file)) return file;
         std::string bytes = Header();
         if (size) {
             const std::string values =
-                HeaderLine([](int k) { return Printf("-0.%06d", k * 8377 % 1000000); });
+                HeaderLine([](int k) { return Printf("-0.%06d", (k - 1) * 8377 % 1000000); });
             while (bytes.size() < 128 * 1024) bytes += values;
         }
-        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        testing::WriteBytes(file, bytes);
         if (size) fs::resize_file(file, size);
         return file;
     }
 
 private:
-    fs::path path_;
+    testing::TempDir folder_{"quillon-bench"};
 };
 
 BenchFolder& Folder() {
@@ -226,7 +210,7 @@ const int kHeaderBenchmarks = [] {
 
 // Line 2 of the header as the reader hands it over: no CR, ending with its "\n".
 std::string NameLine() {
-    std::string line = HeaderLine([](int k) { return Printf("PT%06d", k + 1); });
+    std::string line = HeaderLine([](int k) { return Printf("PT%06d", k); });
     line.erase(line.size() - 2, 1);
     return line;
 }
@@ -293,17 +277,12 @@ const ChannelTable& Table() {
     return table;
 }
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The bytes a save of that table writes.
 const std::string& SavedBytes() {
     static const std::string bytes = [] {
         const fs::path file = Folder().path() / "reference.txt";
         Table().Save(file, kMemo);
-        return ReadAll(file);
+        return testing::ReadBytes(file);
     }();
     return bytes;
 }
@@ -362,7 +341,7 @@ void SameResultSave(benchmark::State& state) {
     const std::string folder = Folder().path().string();
     const std::string file = (Folder().path() / "same-result.txt").string();
     const std::string temp = (Folder().path() / ".same-result.txt.tmp").string();
-    if (!DurableSave(Table(), folder, file, temp) || ReadAll(file) != SavedBytes())
+    if (!DurableSave(Table(), folder, file, temp) || testing::ReadBytes(file) != SavedBytes())
         state.SkipWithError("the same-result save writes other bytes than Quillon");
     for (auto _ : state) benchmark::DoNotOptimize(DurableSave(Table(), folder, file, temp));
 }
@@ -377,7 +356,7 @@ fs::path ConfigFileOf(int rows) {
     std::string bytes = std::string(kConfigTitle) + "\r\n" + kMemo + "\r\n";
     for (int k = 1; k <= rows; ++k)
         bytes += (k % 4 == 1 ? "C," : "T,") + std::to_string(k) + "," + Printf("PT%06d", k) + ",mm\r\n";
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    testing::WriteBytes(file, bytes);
     return file;
 }
 

@@ -11,15 +11,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "ChannelTable.h"
 #include "Comparisons.h"
+#include "FileBytes.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "StartUp.h"
+#include "TempDir.h"
 
 namespace quillon::bench {
 namespace {
@@ -46,14 +47,14 @@ struct Ui {
         configFile = folder.filePath(QStringLiteral("config.txt"));
         std::string bytes = "Orrery standard data\r\n";
         for (const char* format : {"PT%06d", "memo%04d", "mm"}) {
-            for (int k = 1; k <= kChannels; ++k) {
+            bytes += testing::JoinFields(kChannels, [format](int k) {
                 char field[32];
                 std::snprintf(field, sizeof field, format, k);
-                bytes += (k > 1 ? "," : "") + std::string(field);
-            }
+                return std::string(field);
+            });
             bytes += "\r\n";
         }
-        std::ofstream(dataFile.toStdString(), std::ios::binary) << bytes;
+        testing::WriteBytes(dataFile.toStdString(), bytes);
         NewTable();
         Open().Table().Save(configFile.toStdString(), "memo");
     }

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <QApplication>
-#include <QEvent>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "PaintSpy.h"
 
 namespace quillon::bench {
 
@@ -33,19 +34,11 @@ inline void ReportPeakMemory() {
 // Returns true once `window` has handled its first paint event; false if that does not
 // happen within a generous number of event rounds.
 inline bool WaitForFirstPaint(QWidget& window) {
-    struct PaintSpy : QObject {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) painted = true;
-            return false;
-        }
-    } spy;
-    window.installEventFilter(&spy);
-    for (int round = 0; round < 1000 && !spy.painted; ++round)
+    testing::PaintSpy spy(window);
+    for (int round = 0; round < 1000 && spy.paints == 0; ++round)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    window.removeEventFilter(&spy);
     ReportPeakMemory();
-    return spy.painted;
+    return spy.paints > 0;
 }
 
 }  // namespace quillon::bench

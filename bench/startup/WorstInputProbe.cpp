@@ -20,10 +20,12 @@
 
 #include "ConfigFile.h"
 #include "DataFile.h"
+#include "FileBytes.h"
 #include "FileDialogs.h"
 #include "FirstPaint.h"
 #include "MessageBoxes.h"
 #include "StartUp.h"
+#include "TempDir.h"
 #include "TextReader.h"
 
 namespace {
@@ -51,13 +53,9 @@ std::string Fill(const std::string& unit, std::size_t bytes) {
 std::string LargestDataFile() {
     constexpr std::size_t content = quillon::kMaxLineBytes - 1;
     std::string bytes = Fill("x", content) + "\r\n";
-    for (const char* unit : {"\x8C\x76", "m", "\x83\xCA"}) {  // 計, m, μ
-        std::string line;
-        for (int k = 0; k < quillon::kMaxChannels; ++k) {
-            if (k) line += ',';
-            line += Fill(unit, (content - (quillon::kMaxChannels - 1)) / quillon::kMaxChannels);
-        }
-        bytes += line + "\r\n";
+    for (const std::string& unit : {std::string("\x8C\x76"), std::string("m"), quillon::testing::kMu}) {  // 計, m, μ
+        const std::string field = Fill(unit, (content - (quillon::kMaxChannels - 1)) / quillon::kMaxChannels);
+        bytes += quillon::testing::JoinFields(quillon::kMaxChannels, [&field](int) { return field; }) + "\r\n";
     }
     return bytes;
 }
@@ -68,7 +66,7 @@ std::string LargestConfigFile() {
     for (int k = 1; k <= quillon::kMaxConfigChannels; ++k) {
         std::string line = (k % 2 ? "T," : "C,") + std::to_string(k) + ",";
         line += Fill("\x8C\x76", (content - line.size()) / 2) + ",";  // 計
-        line += Fill("\x83\xCA", content - line.size());              // μ
+        line += Fill(quillon::testing::kMu, content - line.size());    // μ
         bytes += line + "\r\n";
     }
     return bytes;
@@ -94,7 +92,7 @@ int main(int argc, char* argv[]) {
     const QString path = dir.filePath(data ? "largest.csv" : "largest.txt");
     {
         const std::string bytes = data ? LargestDataFile() : LargestConfigFile();
-        std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        quillon::testing::WriteBytes(path.toStdString(), bytes);
     }
     const long idleKiB = StatusKiB("VmRSS");
 
