@@ -12,6 +12,7 @@
 #include "ChannelTable.h"
 #include "ConfigFile.h"
 #include "DataFile.h"
+#include "FileBytes.h"
 #include "FileError.h"
 #include "FuzzSupport.h"
 
@@ -46,14 +47,8 @@ Expected Model(std::string_view bytes) {
 
 // The table the user has before picking the fuzzed file: four channels from a data file.
 const ChannelTable& Earlier() {
-    static const ChannelTable table = [] {
-        ChannelTable t;
-        t.WriteHeaderRow();
-        ChannelTable::Change change =
-            t.NewTable(ParseDataHeader("title\r\nP1,P2,P3,P4\r\nm1,m2,m3,m4\r\nmm,\x83\xCA,kN,V\r\n"), true);
-        t.Swap(change);
-        return t;
-    }();
+    static const ChannelTable table =
+        TableFrom("title\r\nP1,P2,P3,P4\r\nm1,m2,m3,m4\r\nmm," + testing::kMu + ",kN,V\r\n");
     return table;
 }
 

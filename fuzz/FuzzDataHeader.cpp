@@ -11,6 +11,7 @@
 #include "ChannelMarks.h"
 #include "ChannelTable.h"
 #include "DataFile.h"
+#include "FileBytes.h"
 #include "FileError.h"
 #include "FuzzSupport.h"
 
@@ -47,14 +48,8 @@ Expected Model(std::string_view bytes) {
 
 // The table the user has before picking the fuzzed file: three channels from a data file.
 const ChannelTable& Earlier() {
-    static const ChannelTable table = [] {
-        ChannelTable t;
-        t.WriteHeaderRow();
-        ChannelTable::Change change =
-            t.NewTable(ParseDataHeader("title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm,\x83\xCA,kN\r\n1,2,3\r\n"), true);
-        t.Swap(change);
-        return t;
-    }();
+    static const ChannelTable table =
+        TableFrom("title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm," + testing::kMu + ",kN\r\n1,2,3\r\n");
     return table;
 }
 

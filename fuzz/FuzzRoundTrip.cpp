@@ -8,8 +8,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,7 +15,9 @@
 #include "ChannelTable.h"
 #include "ConfigFile.h"
 #include "DataFile.h"
+#include "FileBytes.h"
 #include "FuzzSupport.h"
+#include "TempDir.h"
 
 using namespace quillon;
 using namespace quillon::fuzz;
@@ -29,11 +29,6 @@ std::string Plain(std::string text) {
     for (char c : text)
         if (c != ',' && c != '\r' && c != '\n' && c != '\0' && c != '\x1A') out += c;
     return out;
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct Row {
@@ -49,26 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string memo = Plain(input.ConsumeRandomLengthString(200));
 
     std::vector<Row> rows(static_cast<std::size_t>(n));
-    std::string names, memos, units;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        Row& row = rows[i];
+    for (Row& row : rows) {
         // Often the strain unit, so that the strain rule has rows to mark.
         row.unit = input.ConsumeBool() ? std::string(kStrainUnit) : Plain(input.ConsumeRandomLengthString(12));
         row.name = Plain(input.ConsumeRandomLengthString(24));
         row.memo = Plain(input.ConsumeRandomLengthString(12));
-        const char* comma = i == 0 ? "" : ",";
-        names += comma + row.name;
-        memos += comma + row.memo;
-        units += comma + row.unit;
     }
+    auto column = [&rows](std::string Row::*field) {
+        return testing::JoinFields(static_cast<int>(rows.size()), [&](int k) { return rows[k - 1].*field; });
+    };
     // A line 2 that starts with NUL is a table of no channels.
-    const std::string header = "title\r\n" + (n == 0 ? std::string(1, '\0') : names) + "\r\n" + memos + "\r\n" +
-                               units + "\r\n1,2,3\r\n";
+    const std::string header = "title\r\n" + (n == 0 ? std::string(1, '\0') : column(&Row::name)) + "\r\n" +
+                               column(&Row::memo) + "\r\n" + column(&Row::unit) + "\r\n1,2,3\r\n";
 
-    ChannelTable table;
-    table.WriteHeaderRow();
-    ChannelTable::Change made = table.NewTable(ParseDataHeader(header), strain);
-    table.Swap(made);
+    ChannelTable table = TableFrom(header, strain);
     FUZZ_REQUIRE(table.ChannelCount() == n);
 
     int converted = 0;
@@ -100,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < rows.size(); ++i)
         expectedBytes += (rows[i].mark == kKeepMark ? "T," : "C,") + std::to_string(i + 1) + "," + rows[i].name +
                          "," + rows[i].unit + "\r\n";
-    const std::string savedBytes = ReadBytes(saved);
+    const std::string savedBytes = testing::ReadBytes(saved);
     FUZZ_REQUIRE(savedBytes == expectedBytes);
 
     // Loaded into a fresh table, and into the same table, whose memo column stays.

@@ -1,20 +1,20 @@
 // Shared pieces of the fuzz targets: the readers take the input in memory, as the path
-// versions do after the open; a scratch folder for the round trip's save; and a plain
-// model of how a text file reads, to check the readers' results against, not just that
-// they do not crash.
+// versions do after the open; a scratch folder for the round trip's save; the table the
+// user has before the fuzzed file; and a plain model of how a text file reads, to check
+// the readers' results against, not just that they do not crash.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ChannelTable.h"
+#include "DataFile.h"
+#include "TempDir.h"
 #include "TextReader.h"
 
 namespace quillon::fuzz {
@@ -30,27 +30,19 @@ namespace quillon::fuzz {
 
 // One folder of files for this process, under TMPDIR (scripts/fuzz points it at a tmpfs),
 // removed when the process ends normally.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() /
-                ("quillon-fuzz-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline const ScratchFolder& Scratch() {
-    static ScratchFolder folder;
+inline const testing::TempDir& Scratch() {
+    static const testing::TempDir folder("quillon-fuzz");
     return folder;
+}
+
+// A table made as the window makes it from the data file `header`, strain channels
+// converted where `strain` is set.
+inline ChannelTable TableFrom(std::string_view header, bool strain = true) {
+    ChannelTable table;
+    table.WriteHeaderRow();
+    ChannelTable::Change change = table.NewTable(ParseDataHeader(header), strain);
+    table.Swap(change);
+    return table;
 }
 
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
