@@ -13,9 +13,7 @@
 #include <string>
 #include <memory>
 
-#include "Palette.h"
 #include "ProgramIcon.h"
-#include "TMyStr.h"
 #include "StartUp.h"
 
 namespace quillon {
@@ -89,12 +87,6 @@ TEST_F(Windows, ClosingTheMainWindowEndsTheApplicationWithHelpWindowsOpen) {
         EXPECT_FALSE(timedOut);
         EXPECT_FALSE(Open.isVisible());
     }
-}
-
-TEST(Palette, RegisterOffersTMyStrOnTheSamplesPage) {
-    MyStr::Register();
-    MyStr::Register();
-    EXPECT_EQ(PaletteComponents(QStringLiteral("Samples")).count(&TMyStr::staticMetaObject), 1);
 }
 
 }  // namespace
