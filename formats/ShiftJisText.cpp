@@ -103,7 +103,7 @@ std::u16string ShiftJisToUtf16(std::string_view bytes) {
     while (left > 0) {
         if (decoder.Convert(in, left, utf16) == 0) break;
         // An invalid or cut-off byte: show it as the replacement mark and go on after it.
-        utf16 += "\xFD\xFF";
+        utf16 += ToUtf16Le(std::u16string_view(&kReplacement, 1));
         ++in;
         --left;
     }
