@@ -5,8 +5,6 @@
 #include <QTimer>
 
 #include "CommandLine.h"
-#include "ErrorMessages.h"
-#include "MessageBoxes.h"
 #include "StartUp.h"
 
 int main(int argc, char* argv[]) {
@@ -25,8 +23,8 @@ int main(int argc, char* argv[]) {
             QTimer::singleShot(0, &windows.Open, [&] { windows.Open.OpenFile(commandLine.file); });
         QApplication::exec();
     } catch (...) {
-        // Whatever escapes start-up is shown like any other error; the exit code stays 0.
-        quillon::ShowErrorBox(nullptr, quillon::MessageFor(std::current_exception(), quillon::FileRole::NoFile));
+        // The exit code stays 0, as after any other error the user has seen.
+        quillon::ShowStartUpError(std::current_exception());
     }
     return 0;
 }

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +42,8 @@ struct Ui {
         windows = std::make_unique<ApplicationWindows>();
         windows->Open.show();
         QApplication::processEvents();
-        dataFile = folder.filePath(QStringLiteral("data.csv"));
-        configFile = folder.filePath(QStringLiteral("config.txt"));
+        dataFile = QString::fromStdString((folder / "data.csv").string());
+        configFile = QString::fromStdString((folder / "config.txt").string());
         std::string bytes = "Orrery standard data\r\n";
         for (const char* format : {"PT%06d", "memo%04d", "mm"}) {
             bytes += testing::JoinFields(kChannels, [format](int k) {
@@ -80,7 +79,7 @@ struct Ui {
     QApplication application;
     MessageRecorder messages;  // a failure is recorded, never a modal box
     std::unique_ptr<ApplicationWindows> windows;
-    QTemporaryDir folder;
+    testing::TempDir folder{"quillon-bench"};
     QString dataFile, configFile;
 };
 

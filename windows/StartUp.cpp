@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "DesktopSetUp.h"
+#include "ErrorMessages.h"
+#include "MessageBoxes.h"
 #include "ProgramIcon.h"
 
 namespace quillon {
@@ -16,5 +18,7 @@ void SetUpApplication() {
     SetUpDesktop();
     QApplication::setWindowIcon(ProgramIcon());
 }
+
+void ShowStartUpError(std::exception_ptr error) { ShowErrorBox(nullptr, MessageFor(error, FileRole::NoFile)); }
 
 }  // namespace quillon

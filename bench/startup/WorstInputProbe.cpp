@@ -11,7 +11,6 @@
 //                 while the new one is swapped in
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -87,9 +86,9 @@ int main(int argc, char* argv[]) {
     windows.Open.show();
     if (!quillon::bench::WaitForFirstPaint(windows.Open)) return 1;
 
-    QTemporaryDir dir;
+    quillon::testing::TempDir dir("quillon-bench");
     const bool data = kind == "data";
-    const QString path = dir.filePath(data ? "largest.csv" : "largest.txt");
+    const QString path = QString::fromStdString((dir / (data ? "largest.csv" : "largest.txt")).string());
     {
         const std::string bytes = data ? LargestDataFile() : LargestConfigFile();
         quillon::testing::WriteBytes(path.toStdString(), bytes);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileBytes.h"
 #include "FileError.h"
 #include "TextReader.h"
 #include "TempDir.h"
@@ -9,6 +10,8 @@
 namespace quillon {
 namespace {
 
+using testing::kMu;
+using testing::Numbered;
 using testing::TempDir;
 using testing::WriteBytes;
 using List = std::vector<std::string>;
@@ -21,11 +24,11 @@ DataHeader Read(const TempDir& dir, const std::string& bytes) {
 TEST(ReadDataHeader, GivesNamesMemosAndUnitsOfEveryChannel) {
     TempDir dir;
     // The unit of channel 2 is μ (83 CA); the values after line 4 are never read.
-    const DataHeader h = Read(dir, "title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm,\x83\xCA,kN\r\n1,2,3\r\n4,5");
+    const DataHeader h = Read(dir, "title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm," + kMu + ",kN\r\n1,2,3\r\n4,5");
     EXPECT_EQ(h.channelCount, 3);
     EXPECT_EQ(h.names, (List{"P1", "P2", "P3"}));
     EXPECT_EQ(h.memos, (List{"m1", "m2", "m3"}));
-    EXPECT_EQ(h.units, (List{"mm", "\x83\xCA", "kN"}));
+    EXPECT_EQ(h.units, (List{"mm", kMu, "kN"}));
 }
 
 TEST(ReadDataHeader, HandlesTheLineShapesOfRealFiles) {
@@ -50,23 +53,17 @@ TEST(ReadDataHeader, HandlesTheLineShapesOfRealFiles) {
     }
 }
 
-std::string Channels(int n, const std::string& prefix) {
-    std::string line;
-    for (int i = 1; i <= n; ++i) line += (i > 1 ? "," : "") + prefix + std::to_string(i);
-    return line;
-}
-
 TEST(ReadDataHeader, TakesUpTo120ChannelsAndRefusesMore) {
     TempDir dir;
-    const DataHeader h = Read(dir, "t\n" + Channels(120, "P") + "\n" + Channels(125, "m") + "\n" +
-                                       Channels(120, "u") + "\n");
+    const DataHeader h = Read(dir, "t\n" + Numbered("P", 120) + "\n" + Numbered("m", 125) + "\n" +
+                                       Numbered("u", 120) + "\n");
     EXPECT_EQ(h.channelCount, 120);
     EXPECT_EQ(h.names.back(), "P120");
     EXPECT_EQ(h.memos.size(), 120u);
     EXPECT_EQ(h.units.back(), "u120");
 
     try {
-        Read(dir, "t\n" + Channels(121, "P") + "\nm\nu\n");
+        Read(dir, "t\n" + Numbered("P", 121) + "\nm\nu\n");
         FAIL();
     } catch (const FileError& e) {
         EXPECT_EQ(e.kind(), FileError::Kind::TooManyChannels);

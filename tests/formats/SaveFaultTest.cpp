@@ -386,6 +386,7 @@ TEST(SaveFault, AWriteThatStopsMidwayForReal) {
 
 TEST(SaveFault, AFolderThatCannotBeWritten) {
     TempDir dir;
+    chmod(dir.path().c_str(), 0755);  // the unprivileged user must reach the folder inside
     fs::create_directories(dir / "folder");
     EXPECT_CHILD_PASSES(InChildProcess([&] {
         std::string problems;

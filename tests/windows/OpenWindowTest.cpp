@@ -359,17 +359,6 @@ TEST(SaveMessages, NameWhatWasRefusedAndWhy) {
     }
 }
 
-// Errors of work on no particular file (start-up) name no kind of file.
-TEST(StartUpMessages, NameNoKindOfFile) {
-    for (FileError::Kind kind : {FileError::Kind::NotEnoughLines, FileError::Kind::TooManyChannels,
-                                 FileError::Kind::NotRegularFile, FileError::Kind::CannotOpen}) {
-        const QString message = MessageFor(std::make_exception_ptr(FileError(kind, "/d/a")), FileRole::NoFile);
-        EXPECT_TRUE(message.contains("/d/a")) << message.toStdString();
-        for (const char* named : {"計測データファイル", "構成ファイル"})
-            EXPECT_FALSE(message.contains(QString::fromUtf8(named))) << message.toStdString();
-    }
-}
-
 TEST_F(OpenWindow, AMemoIsCheckedBeforeTheSaveDialogOpens) {
     auto* memo = Find<QLineEdit>("Edit1");
     QTest::keyClicks(memo, "x");

@@ -13,6 +13,8 @@
 #include <string>
 #include <memory>
 
+#include "FileError.h"
+#include "MessageBoxes.h"
 #include "ProgramIcon.h"
 #include "StartUp.h"
 
@@ -87,6 +89,24 @@ TEST_F(Windows, ClosingTheMainWindowEndsTheApplicationWithHelpWindowsOpen) {
         EXPECT_FALSE(timedOut);
         EXPECT_FALSE(Open.isVisible());
     }
+}
+
+// Whatever escapes start-up is shown in the error box, and a file error there names no
+// kind of file: start-up reads neither a data file nor a configuration file.
+TEST(StartUpErrors, AreShownAndNameNoKindOfFile) {
+    for (FileError::Kind kind : {FileError::Kind::NotEnoughLines, FileError::Kind::TooManyChannels,
+                                 FileError::Kind::NotRegularFile, FileError::Kind::CannotOpen}) {
+        MessageRecorder messages;
+        ShowStartUpError(std::make_exception_ptr(FileError(kind, "/d/a")));
+        ASSERT_EQ(messages.errors.size(), 1);
+        const QString& message = messages.errors[0];
+        EXPECT_TRUE(message.contains("/d/a")) << message.toStdString();
+        for (const char* named : {"計測データファイル", "構成ファイル"})
+            EXPECT_FALSE(message.contains(QString::fromUtf8(named))) << message.toStdString();
+    }
+    MessageRecorder messages;
+    ShowStartUpError(std::make_exception_ptr(std::bad_alloc()));
+    EXPECT_EQ(messages.errors, QStringList{QStringLiteral("メモリが足りません。")});
 }
 
 }  // namespace
