@@ -7,6 +7,7 @@
 #include "FileError.h"
 #include "MyStr.h"
 #include "SafeSave.h"
+#include "TextEncoding.h"
 #include "TextReader.h"
 
 namespace quillon {
@@ -69,9 +70,14 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
 namespace {
 
 ConfigFile Read(TextReader& reader) {
-    std::string line;
-    if (!reader.SkipLine() || !reader.ReadLine(line))
+    // The title line is read too, though its text is not used, for what it says of the
+    // encoding.
+    std::string title, line;
+    if (!reader.ReadLine(title) || !reader.ReadLine(line))
         throw FileError(FileError::Kind::NotEnoughLines, reader.Path());
+    Utf8Look look;
+    look.Add(title);
+    look.Add(line);
 
     ConfigFile file;
     // The channel lines are counted from the size: the shortest real one ("T,1,,\r\n" of a
@@ -85,11 +91,13 @@ ConfigFile Read(TextReader& reader) {
     while (reader.ReadLine(line)) {
         if (file.entries.size() == kMaxConfigChannels)
             throw FileError(FileError::Kind::TooManyChannels, reader.Path());
+        look.Add(line);
         for (std::string& field : fields) field.clear();
         SplitFields(line, fields);
         file.entries.push_back({!fields[0].empty() && fields[0][0] == 'T', std::move(fields[2]),
                                 std::move(fields[3])});
     }
+    file.plainlyUtf8 = look.Plain();
     return file;
 }
 

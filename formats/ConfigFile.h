@@ -38,6 +38,7 @@ struct ConfigEntry {
 struct ConfigFile {
     std::string memo;  // line 2 up to its first comma
     std::vector<ConfigEntry> entries;
+    bool plainlyUtf8 = false;  // its lines look like UTF-8, not Shift-JIS (see Utf8Look)
 };
 
 // A memo, point name or unit holding a byte that would end or cut its line in the file:

@@ -2,14 +2,16 @@
 
 #include "FileError.h"
 #include "MyStr.h"
+#include "TextEncoding.h"
 #include "TextReader.h"
 
 namespace quillon {
 namespace {
 
 DataHeader Read(TextReader& reader) {
-    std::string lines[3];
-    if (!reader.SkipLine() || !reader.ReadLine(lines[0]) || !reader.ReadLine(lines[1]) ||
+    // Line 1 is read too, though its text is not used, for what it says of the encoding.
+    std::string title, lines[3];
+    if (!reader.ReadLine(title) || !reader.ReadLine(lines[0]) || !reader.ReadLine(lines[1]) ||
         !reader.ReadLine(lines[2]))
         throw FileError(FileError::Kind::NotEnoughLines, reader.Path());
 
@@ -28,6 +30,9 @@ DataHeader Read(TextReader& reader) {
         SplitFields(*line, *list);
         list->resize(n);
     }
+    Utf8Look look;
+    for (const std::string* line : {&title, &lines[0], &lines[1], &lines[2]}) look.Add(*line);
+    header.plainlyUtf8 = look.Plain();
     return header;
 }
 

@@ -18,6 +18,7 @@ struct DataHeader {
     std::vector<std::string> names;  // channelCount entries each, in channel order
     std::vector<std::string> memos;
     std::vector<std::string> units;
+    bool plainlyUtf8 = false;  // lines 1 to 4 look like UTF-8, not Shift-JIS (see Utf8Look)
 };
 
 // Reads the header of a file: at most four lines, each of at most kMaxLineBytes, and one

@@ -1,9 +1,5 @@
 #include "TextEncoding.h"
 
-#include <string>
-
-#include "TextReader.h"
-
 namespace quillon {
 namespace {
 
@@ -59,30 +55,20 @@ bool HasNonAscii(std::string_view bytes) {
 
 }  // namespace
 
-bool LooksPlainlyUtf8(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
-    return HasNonAscii(bytes) && IsValidUtf8(bytes) && !IsValidShiftJis(bytes);
+void Utf8Look::Add(std::string_view line) {
+    if (first_) bom_ = line.substr(0, 3) == "\xEF\xBB\xBF";
+    first_ = false;
+    // Once a line is not UTF-8 the answer is settled: the rest is not looked at.
+    if (bom_ || !utf8_ || !HasNonAscii(line)) return;
+    nonAscii_ = true;
+    utf8_ = IsValidUtf8(line);
+    if (utf8_ && shiftJis_) shiftJis_ = IsValidShiftJis(line);
 }
 
-bool FileLooksPlainlyUtf8(const std::filesystem::path& path, int lines) {
-    try {
-        // Line by line, as every line ends in an ASCII byte: the file is UTF-8 when every
-        // line is, and not Shift-JIS when any line is not.
-        TextReader reader(path);
-        std::string line;
-        bool nonAscii = false, notShiftJis = false;
-        for (int i = 0; i < lines && reader.ReadLine(line); ++i) {
-            if (i == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) return true;
-            if (!HasNonAscii(line)) continue;
-            if (!IsValidUtf8(line)) return false;
-            nonAscii = true;
-            notShiftJis = notShiftJis || !IsValidShiftJis(line);
-        }
-        return nonAscii && notShiftJis;
-    } catch (...) {
-        // Only a warning hangs on this: a file that cannot be read again gets none.
-        return false;
-    }
+bool LooksPlainlyUtf8(std::string_view bytes) {
+    Utf8Look look;
+    look.Add(bytes);
+    return look.Plain();
 }
 
 }  // namespace quillon

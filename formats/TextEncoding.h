@@ -2,17 +2,29 @@
 // bytes, and a file saved as UTF-8 shows garbled names and never matches the strain unit.
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 
 namespace quillon {
 
-// Whether `bytes` are plainly UTF-8 rather than Shift-JIS: they begin with a UTF-8 byte
-// order mark, or they hold bytes above 7F that are valid UTF-8 but not valid Shift-JIS.
-// Plain ASCII is both and is not counted.
-bool LooksPlainlyUtf8(std::string_view bytes);
+// Tells whether text is plainly UTF-8 rather than Shift-JIS, fed line by line as a reader
+// reads it: the first line begins with a UTF-8 byte order mark, or the lines hold bytes
+// above 7F that are valid UTF-8 in every line holding them and not valid Shift-JIS in one.
+// Plain ASCII is both and is not counted. Every line ends in an ASCII byte, so no
+// character stands in two lines and line by line is the same as all bytes at once.
+class Utf8Look {
+public:
+    void Add(std::string_view line);
+    bool Plain() const { return bom_ || (nonAscii_ && utf8_ && !shiftJis_); }
 
-// The same for the first `lines` lines of a text file. False when the file cannot be read.
-bool FileLooksPlainlyUtf8(const std::filesystem::path& path, int lines);
+private:
+    bool first_ = true;
+    bool bom_ = false;       // on the first line
+    bool nonAscii_ = false;  // a byte above 7F seen
+    bool utf8_ = true;       // every line with such bytes is valid UTF-8
+    bool shiftJis_ = true;   // and every one is valid Shift-JIS too
+};
+
+// The same for bytes taken as one line.
+bool LooksPlainlyUtf8(std::string_view bytes);
 
 }  // namespace quillon

@@ -9,9 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "ConfigFile.h"
 #include "MessageBoxes.h"
-#include "TextEncoding.h"
 #include "UOpen.h"
 
 namespace quillon {
@@ -31,11 +29,7 @@ void TOpen::OpenFile(const QString& path) {
     }
 }
 
-void TOpen::WarnIfNotShiftJis(const QString& path, FileRole role) {
-    // A data file's header is its first four lines; a configuration file holds its title,
-    // its memo and at most one line per channel.
-    const int lines = role == FileRole::DataFile ? 4 : 2 + kMaxConfigChannels;
-    if (!FileLooksPlainlyUtf8(std::filesystem::path(path.toStdU16String()), lines)) return;
+void TOpen::WarnOfUtf8(const QString& path) {
     ShowWarningBox(this, QStringLiteral("このファイルはShift-JISではなく、UTF-8で書かれているようです。\n"
                                         "日本語の文字が正しく表示されず、ひずみの単位「μ」も認識できません。\n"
                                         "Shift-JISで保存し直したファイルをお使いください。\n%1")

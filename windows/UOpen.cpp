@@ -243,14 +243,16 @@ void TOpen::BtnNewClick() {
 void TOpen::NewTableFrom(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
-        ChannelTable::Change change = table_.NewTable(ReadDataHeader(ToPath(path)), CBStrain->isChecked());
+        DataHeader header = ReadDataHeader(ToPath(path));
+        const bool utf8 = header.plainlyUtf8;
+        ChannelTable::Change change = table_.NewTable(std::move(header), CBStrain->isChecked());
         const QString channels = QString::number(change.Channels());
         SwapIn(change);
         SetCurrentCell(current == 0 ? 1 : current, column);
         SetLabel(Label5, path);
         SetLabel(Label6, channels);
         ShowConvertedCount(table_.ConvertedCount());
-        WarnIfNotShiftJis(path, FileRole::DataFile);
+        if (utf8) WarnOfUtf8(path);
     });
 }
 
@@ -261,7 +263,9 @@ void TOpen::BtnEditClick() {
 void TOpen::LoadConfigFrom(const QString& path) {
     RunHandler(this, FileRole::ConfigFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
-        ChannelTable::Change change = table_.Load(ReadConfigFile(ToPath(path)));
+        ConfigFile file = ReadConfigFile(ToPath(path));
+        const bool utf8 = file.plainlyUtf8;
+        ChannelTable::Change change = table_.Load(std::move(file));
         const QString channels = QString::number(change.Channels());
         const QString memo = DecodeShiftJis(change.memo);
         SwapIn(change);
@@ -273,7 +277,7 @@ void TOpen::LoadConfigFrom(const QString& path) {
         memoEdited_ = false;
         SetLabel(Label6, channels);
         ShowConvertedCount(table_.ConvertedCount());
-        WarnIfNotShiftJis(path, FileRole::ConfigFile);
+        if (utf8) WarnOfUtf8(path);
     });
 }
 

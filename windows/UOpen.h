@@ -79,8 +79,8 @@ private:
     // Puts a new table or a load into the table and the grid together: when the grid
     // cannot take it, the table is put back as it was and the error goes on up.
     void SwapIn(ChannelTable::Change& change);
-    // Tells the user when a data or configuration file just read looks like UTF-8.
-    void WarnIfNotShiftJis(const QString& path, FileRole role);
+    // Tells the user that a data or configuration file just read looks like UTF-8.
+    void WarnOfUtf8(const QString& path);
     // The memo as Shift-JIS bytes: as loaded unless edited since. Raises UnsavableMemo
     // for a memo that cannot be written.
     std::string MemoBytes() const;

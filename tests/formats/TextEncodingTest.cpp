@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigFile.h"
+#include "DataFile.h"
 #include "TempDir.h"
 
 namespace quillon {
@@ -33,17 +35,20 @@ TEST(LooksPlainlyUtf8, TellsUtf8FromShiftJis) {
     for (const auto& c : cases) EXPECT_EQ(LooksPlainlyUtf8(c.bytes), c.utf8) << c.what;
 }
 
-TEST(FileLooksPlainlyUtf8, ReadsOnlyTheLinesAskedFor) {
+// The readers tell it from the lines they read, and from no others: a data file's header is
+// its first four lines; a configuration file is read to its end.
+TEST(ReadersLookPlainlyUtf8, FromTheLinesTheyRead) {
     testing::TempDir dir;
     const auto file = dir / "late.csv";
     testing::WriteBytes(file, "t\r\nP1\r\nm\r\nu\r\n\xE5\xA4\x89\xE4\xBD\x8D,\r\n");
-    EXPECT_FALSE(FileLooksPlainlyUtf8(file, 4));
-    EXPECT_TRUE(FileLooksPlainlyUtf8(file, 5));
+    EXPECT_FALSE(ReadDataHeader(file).plainlyUtf8);
+    EXPECT_TRUE(ReadConfigFile(file).plainlyUtf8);
     testing::WriteBytes(dir / "bom.csv", "\xEF\xBB\xBFt\r\nP1\r\nm\r\nu\r\n");
-    EXPECT_TRUE(FileLooksPlainlyUtf8(dir / "bom.csv", 4));
-    // A file that cannot be read gets no warning.
-    EXPECT_FALSE(FileLooksPlainlyUtf8(dir / "missing.csv", 4));
-    EXPECT_FALSE(FileLooksPlainlyUtf8(dir.path(), 4));
+    EXPECT_TRUE(ReadDataHeader(dir / "bom.csv").plainlyUtf8);
+    EXPECT_TRUE(ReadConfigFile(dir / "bom.csv").plainlyUtf8);
+    // Shift-JIS in line 1 settles it, whatever follows.
+    testing::WriteBytes(dir / "sjis.txt", "\x8D\x5C\r\nmemo\r\nT,1,\xE5\xA4\x89,u\r\n");
+    EXPECT_FALSE(ReadConfigFile(dir / "sjis.txt").plainlyUtf8);
 }
 
 }  // namespace
