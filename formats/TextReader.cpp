@@ -1,13 +1,15 @@
 #include "TextReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "FileError.h"
-#include "FileOpen.h"
 #include "TextReaderHooks.h"
 
 #ifdef _WIN32
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/types.h>
 #else
@@ -30,6 +32,9 @@ namespace {
 constexpr std::size_t kFirstBlockBytes = 8 * 1024;  // a 120-channel header with double-byte names
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr char kEndOfFile = '\x1A';
+
+// The error the last failed system call left.
+std::error_code LastError() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
