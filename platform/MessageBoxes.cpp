@@ -8,7 +8,7 @@ namespace quillon {
 namespace {
 
 MessageRecorder* recorder = nullptr;
-const QString kCaption = QStringLiteral("Quillon " QUILLON_VERSION);
+const QString kCaption = QStringLiteral(QUILLON_TITLE);
 
 }  // namespace
 

@@ -3,11 +3,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdio>
 
+#include "DesktopSetUp.h"
 #include "QuillonVersion.h"
 
 namespace quillon {
@@ -22,26 +20,21 @@ void Print(std::FILE* stream, const QString& text) {
 
 CommandLine ReadCommandLine(int argc, char* argv[]) {
     if (argc <= 1) return {};
-    // A plain application object, which needs no display, for the arguments as text.
+    // A plain application object, which needs no display, for the arguments as text, and
+    // Qt's own texts of the parser ("使い方:", "オプション:", its error messages) in Japanese,
+    // whatever the locale: the program speaks Japanese throughout.
     QCoreApplication application(argc, argv);
+    LoadQtTranslations();
     return ParseArguments(QCoreApplication::arguments());
 }
 
 CommandLine ParseArguments(const QStringList& arguments) {
-    // Qt's own texts of the parser ("使い方:", "オプション:", its error messages) in
-    // Japanese, whatever the locale: the program speaks Japanese throughout.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
-
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Quillon %1: 符号変換構成ファイルを作成・編集します。\n"
+        QStringLiteral(QUILLON_TITLE ": 符号変換構成ファイルを作成・編集します。\n"
                        "計測データファイル (*.csv) を渡すと、新規作成と同じように表を作ります"
                        "（ひずみゲージチャンネル符号変換はオン）。\n"
-                       "構成ファイル (*.txt) を渡すと、編集と同じように読み込みます。")
-            .arg(QStringLiteral(QUILLON_VERSION)));
+                       "構成ファイル (*.txt) を渡すと、編集と同じように読み込みます。"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("このヘルプを表示して終了します。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -62,7 +55,7 @@ CommandLine ParseArguments(const QStringList& arguments) {
         Print(stdout, parser.helpText());
         result.exitCode = 0;
     } else if (parser.isSet(version)) {
-        Print(stdout, QStringLiteral("Quillon %1\n").arg(QStringLiteral(QUILLON_VERSION)));
+        Print(stdout, QStringLiteral(QUILLON_TITLE "\n"));
         result.exitCode = 0;
     } else if (const QStringList files = parser.positionalArguments(); files.size() > 1) {
         Print(stderr, QStringLiteral("%1: 開けるファイルは1つだけです。\n").arg(program) + hint);

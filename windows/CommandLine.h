@@ -19,7 +19,7 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, char* argv[]);
 
 // The work of ReadCommandLine on the arguments as text, with an application object of any
-// kind already made.
+// kind already made; Qt's texts of the parser come in the language it has loaded.
 CommandLine ParseArguments(const QStringList& arguments);
 
 }  // namespace quillon

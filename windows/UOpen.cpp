@@ -117,7 +117,7 @@ void TOpen::CreateControls() {
     BtnNew->setToolTip(QStringLiteral("計測データファイルを参照して作成"));
     connect(BtnNew, &QPushButton::clicked, this, &TOpen::BtnNewClick);
 
-    Label10 = MakeLabel(client, "Label10", 120, 32, QStringLiteral("Quillon " QUILLON_VERSION));
+    Label10 = MakeLabel(client, "Label10", 120, 32, QStringLiteral(QUILLON_TITLE));
     SetFontAndColor(Label10, DesignFont(kMsPGothic, 21, true), clGreen);
     SetBackground(Label10, clSkyBlue);
     Label10->adjustSize();
