@@ -238,8 +238,9 @@ void TOpen::BtnNewClick() {
     if (OpenDialog1->Execute()) NewTableFrom(OpenDialog1->FileName);
 }
 
-// The file is read and the new rows built aside; only then do table and grid change, so a
-// refused file or memory running out leaves everything as it was.
+// The file is read and the new rows built aside, and whatever else can fail is done before
+// the swap; only then do table and grid change, so a refused file or memory running out
+// leaves everything as it was.
 void TOpen::NewTableFrom(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
@@ -249,10 +250,7 @@ void TOpen::NewTableFrom(const QString& path) {
         const QString channels = QString::number(change.Channels());
         SwapIn(change);
         SetCurrentCell(current == 0 ? 1 : current, column);
-        SetLabel(Label5, path);
-        SetLabel(Label6, channels);
-        ShowConvertedCount(table_.ConvertedCount());
-        if (utf8) WarnOfUtf8(path);
+        ShowOpened(path, channels, utf8);
     });
 }
 
@@ -270,15 +268,19 @@ void TOpen::LoadConfigFrom(const QString& path) {
         const QString memo = DecodeShiftJis(change.memo);
         SwapIn(change);
         SetCurrentCell(table_.ChannelCount() > 0 ? 1 : current, column);
-        SetLabel(Label5, path);
         Edit1->setText(memo);
         Edit1->setCursorPosition(0);
         loadedMemo_ = std::move(change.memo);
         memoEdited_ = false;
-        SetLabel(Label6, channels);
-        ShowConvertedCount(table_.ConvertedCount());
-        if (utf8) WarnOfUtf8(path);
+        ShowOpened(path, channels, utf8);
     });
+}
+
+void TOpen::ShowOpened(const QString& path, const QString& channels, bool utf8) {
+    SetLabel(Label5, path);
+    SetLabel(Label6, channels);
+    ShowConvertedCount(table_.ConvertedCount());
+    if (utf8) WarnOfUtf8(path);
 }
 
 std::string TOpen::MemoBytes() const {

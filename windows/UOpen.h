@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ChannelTable.h"
-#include "ErrorMessages.h"
 
 class QAction;
 class QCheckBox;
@@ -79,6 +78,9 @@ private:
     // Puts a new table or a load into the table and the grid together: when the grid
     // cannot take it, the table is put back as it was and the error goes on up.
     void SwapIn(ChannelTable::Change& change);
+    // Shows the file just opened, its channel count and the converted count, and warns
+    // when the file looks like UTF-8.
+    void ShowOpened(const QString& path, const QString& channels, bool utf8);
     // Tells the user that a data or configuration file just read looks like UTF-8.
     void WarnOfUtf8(const QString& path);
     // The memo as Shift-JIS bytes: as loaded unless edited since. Raises UnsavableMemo
