@@ -10,7 +10,9 @@
 namespace quillon {
 namespace {
 
-// The installed family each design font name stands for, found once at start-up.
+// The installed family each design font name stands for, found once at start-up. Kept here
+// besides the substitution table because QFont::substitute() hands names back lower-cased,
+// which is not the name the font database lists.
 QHash<QString, QString>& ResolvedFamilies() {
     static QHash<QString, QString> families;
     return families;
