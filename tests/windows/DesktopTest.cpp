@@ -223,11 +223,13 @@ QString WindowManagerTitle(QWidget* window) {
     return open < 0 ? out : out.mid(open + 1, out.lastIndexOf(QLatin1Char('"')) - open - 1);
 }
 
-void OnNextModal(std::function<void(QWidget*)> act) {
+// Runs `act` on the next modal window of kind W as soon as it is shown.
+template <typename W>
+void OnNext(std::function<void(W*)> act) {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        QWidget* modal = QApplication::activeModalWidget();
+        auto* modal = qobject_cast<W*>(QApplication::activeModalWidget());
         if (modal == nullptr || !modal->isVisible()) return;
         poll->stop();
         poll->deleteLater();
@@ -235,6 +237,8 @@ void OnNextModal(std::function<void(QWidget*)> act) {
     });
     poll->start();
 }
+
+void OnNextModal(std::function<void(QWidget*)> act) { OnNext<QWidget>(std::move(act)); }
 
 // Runs on an X server only (scripts/xvfb-tests, with a window manager): offscreen there is no
 // window manager to read a title.
@@ -276,18 +280,7 @@ TEST(WindowManager, GetsTheDesignsCaptionsAlone) {
 // ---- The real file dialogs ---------------------------------------------------------------
 
 // Runs `act` on the file dialog as soon as it is shown.
-void OnNextDialog(std::function<void(QFileDialog*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
-}
+void OnNextDialog(std::function<void(QFileDialog*)> act) { OnNext<QFileDialog>(std::move(act)); }
 
 QLineEdit* FileNameBox(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
@@ -335,7 +328,7 @@ TEST_F(OpenWindow, RealDialogsOfferTheLastChosenNameAndLeaveNothingBehind) {
             emit types->textActivated(types->itemText(1));
             dialog->setDirectory(folder);
             auto* model = dialog->findChild<QFileSystemModel*>();
-            for (int wait = 0; wait < 300 && !model->index(folder + "/d.csv").isValid(); ++wait) QTest::qWait(10);
+            QTest::qWaitFor([&] { return model->index(folder + "/d.csv").isValid(); }, 3000);
             allShowsNoExtension = model->index(folder + "/noext").isValid();
             types->setCurrentIndex(0);
             emit types->activated(0);
