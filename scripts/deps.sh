@@ -1,5 +1,10 @@
-# Installs, with apt-get and only when missing, the Debian packages named as arguments.
 # Sourced by the other scripts.
+
+# What runs system commands (apt-get, localedef) as root: nothing when we are root already.
+QUILLON_SUDO=""
+if [ "$(id -u)" -ne 0 ]; then QUILLON_SUDO="sudo"; fi
+
+# Installs, with apt-get and only when missing, the Debian packages named as arguments.
 quillon_install() {
   local missing=()
   for pkg in "$@"; do
@@ -7,10 +12,8 @@ quillon_install() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $QUILLON_SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $QUILLON_SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # What building the application needs.
@@ -27,16 +30,22 @@ QUILLON_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletes
 # X property and input tools, and an image tool that writes the screenshots.
 QUILLON_XVFB_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick)
 
+# The release build, without tests and benchmarks, that ./scripts/run starts and
+# ./scripts/check-deb packages: configures it in $QUILLON_RELEASE_BUILD.
+QUILLON_RELEASE_BUILD=build-release
+quillon_configure_release() {
+  cmake -S . -B "$QUILLON_RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
+    -DQUILLON_BUILD_BENCH=OFF
+}
+
 # The window tests also run in the Japanese locale that the program's users work in, and
 # the font tests in en_US.UTF-8: generates each of them the machine does not have yet.
 quillon_test_locales() {
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   for name in ja_JP en_US; do
     locale -a 2>/dev/null | grep -qix "${name}\.utf-\?8" && continue
     quillon_install locales
     echo "Generating the locale ${name}.UTF-8"
-    $sudo localedef -i "$name" -c -f UTF-8 -A /usr/share/locale/locale.alias "${name}.UTF-8"
+    $QUILLON_SUDO localedef -i "$name" -c -f UTF-8 -A /usr/share/locale/locale.alias "${name}.UTF-8"
   done
 }
 
