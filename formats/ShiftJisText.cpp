@@ -164,8 +164,7 @@ std::u16string ShiftJisToUtf16(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         // One character at a time, so that an invalid byte is found where it stands.
         const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        const bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
-        const int length = isLead && i + 1 < bytes.size() ? 2 : 1;
+        const int length = IsShiftJisLeadByte(lead) && i + 1 < bytes.size() ? 2 : 1;
         wchar_t wide[2];
         const int got = IsUndefinedByte(lead)
                             ? 0

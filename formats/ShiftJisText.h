@@ -9,6 +9,9 @@
 
 namespace quillon {
 
+// Whether a byte starts a two-byte Shift-JIS character: 81-9F or E0-FC.
+inline bool IsShiftJisLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
 // Decodes Shift-JIS bytes. Each byte that does not start a valid character (a byte no
 // character starts with, a lead byte without a valid trail byte, a lead byte at the end)
 // becomes U+FFFD, and decoding goes on with the next byte.

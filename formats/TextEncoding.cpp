@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include "ShiftJisText.h"
+
 namespace quillon {
 namespace {
 
@@ -38,7 +40,7 @@ bool IsValidShiftJis(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const Byte b = static_cast<Byte>(bytes[i]);
         if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
-        if (!((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) return false;
+        if (!IsShiftJisLeadByte(b)) return false;
         if (b == 0x85 || b == 0x86 || b == 0xEB || b == 0xEC || b == 0xEF) return false;
         if (++i == bytes.size()) return false;
         const Byte t = static_cast<Byte>(bytes[i]);
