@@ -12,21 +12,27 @@
 
 namespace quillon::bench {
 
+// A value of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 where there is none.
+inline long StatusKiB(const char* name) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    const std::size_t length = std::strlen(name);
+    char line[256];
+    long value = -1;
+    while (value < 0 && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':') value = std::strtol(line + length + 1, nullptr, 10);
+    std::fclose(status);
+    return value;
+}
+
 // Appends this process's peak resident memory so far (VmHWM, KiB) to the file named by
 // QUILLON_PEAK_FILE, when set. The benchmark cannot take it from wait4: a child started
 // with posix_spawn keeps its parent's high-water mark across exec.
 inline void ReportPeakMemory() {
     const char* const path = std::getenv("QUILLON_PEAK_FILE");
     if (!path) return;
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return;
-    char line[256];
-    long peak = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::strtol(line + 6, nullptr, 10);
-    std::fclose(status);
     if (std::FILE* out = std::fopen(path, "w")) {
-        std::fprintf(out, "%ld\n", peak);
+        std::fprintf(out, "%ld\n", StatusKiB("VmHWM"));
         std::fclose(out);
     }
 }

@@ -13,8 +13,6 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "ConfigFile.h"
@@ -28,18 +26,6 @@
 #include "TextReader.h"
 
 namespace {
-
-// A value of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 where there is none.
-long StatusKiB(const char* name) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == std::string(name) + ":") return (status >> value) ? value : 0;
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
 
 // `unit` repeated to `bytes` bytes at most.
 std::string Fill(const std::string& unit, std::size_t bytes) {
@@ -93,7 +79,7 @@ int main(int argc, char* argv[]) {
         const std::string bytes = data ? LargestDataFile() : LargestConfigFile();
         quillon::testing::WriteBytes(path.toStdString(), bytes);
     }
-    const long idleKiB = StatusKiB("VmRSS");
+    const long idleKiB = quillon::bench::StatusKiB("VmRSS");
 
     QElapsedTimer clock;
     clock.start();
@@ -109,11 +95,12 @@ int main(int argc, char* argv[]) {
     }
     const qint64 elapsed = clock.elapsed();
 
+    const long peakKiB = quillon::bench::StatusKiB("VmHWM");
     const int expected = data ? quillon::kMaxChannels : quillon::kMaxConfigChannels;
     const bool ok = messages.errors.isEmpty() && windows.Open.ChannelCount() == expected;
     std::printf("%s: %s, %lld ms to open and draw; resident %.1f MiB before, peak %.1f MiB (%+.1f MiB)\n",
                 kind.c_str(), ok ? "taken" : "NOT TAKEN", static_cast<long long>(elapsed), idleKiB / 1024.0,
-                StatusKiB("VmHWM") / 1024.0, (StatusKiB("VmHWM") - idleKiB) / 1024.0);
+                peakKiB / 1024.0, (peakKiB - idleKiB) / 1024.0);
     for (const QString& error : messages.errors) std::printf("  %s\n", qPrintable(error));
     return ok ? 0 : 1;
 }
