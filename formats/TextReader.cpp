@@ -193,8 +193,4 @@ bool TextReader::ReadLine(std::string& line) {
     return found;
 }
 
-bool TextReader::SkipLine() {
-    return NextLine([](const char*, std::size_t) {});
-}
-
 }  // namespace quillon

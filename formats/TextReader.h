@@ -45,9 +45,6 @@ public:
     // a read from the file fails.
     bool ReadLine(std::string& line);
 
-    // Passes over the next line without keeping it; throws as ReadLine does.
-    bool SkipLine();
-
     // The bytes the reader started with: the file's size when it was opened, or the bytes
     // in memory. What is left to read is never more.
     std::uintmax_t Size() const { return size_; }

@@ -101,7 +101,7 @@ TEST(TextReader, HoldsEveryLineToTheCapCrsIncluded) {
     std::string line;
     const std::string okBytes = "t\n" + longest + "\r\n" + longest + "x";
     TextReader ok(okBytes, 0);
-    EXPECT_TRUE(ok.SkipLine());
+    EXPECT_TRUE(ok.ReadLine(line));
     EXPECT_TRUE(ok.ReadLine(line));
     EXPECT_EQ(line, longest + "\n");
     EXPECT_TRUE(ok.ReadLine(line));
@@ -109,8 +109,8 @@ TEST(TextReader, HoldsEveryLineToTheCapCrsIncluded) {
     for (const Case& c : refused) {
         TextReader reader(c.bytes, 0);
         EXPECT_EQ(ErrorOf([&] {
-                      if (!c.skipFirst) reader.SkipLine();
-                      reader.SkipLine();
+                      if (!c.skipFirst) reader.ReadLine(line);
+                      reader.ReadLine(line);
                   }),
                   FileError::Kind::LineTooLong);
     }
