@@ -15,6 +15,7 @@
 
 #include "ChannelMarks.h"
 #include "ChannelTable.h"
+#include "Document.h"
 #include "ConfigFile.h"
 #include "Comparisons.h"
 #include "DataFile.h"
@@ -269,10 +270,9 @@ const std::string kMemo = "benchmark memo";
 // A table of 120 rows, made as the window makes it: from a data file's header.
 const ChannelTable& Table() {
     static const ChannelTable table = [] {
-        ChannelTable t;
-        t.WriteHeaderRow();
-        t.NewFromDataFile(Folder().DataFile("4_lines", 0), true);
-        return t;
+        Document d;
+        d.NewFromDataFile(Folder().DataFile("4_lines", 0), true);
+        return d.Table();
     }();
     return table;
 }
@@ -362,13 +362,12 @@ fs::path ConfigFileOf(int rows) {
 
 void QuillonLoad(benchmark::State& state, int rows) {
     const fs::path file = ConfigFileOf(rows);
-    ChannelTable table;
-    table.WriteHeaderRow();
+    Document document;
     for (auto _ : state) {
-        ChannelTable::LoadResult result = table.LoadConfigFile(file);
-        benchmark::DoNotOptimize(result);
+        document.LoadConfigFile(file);
+        benchmark::DoNotOptimize(document.Memo());
     }
-    if (table.ChannelCount() != rows) state.SkipWithError("wrong channel count");
+    if (document.ChannelCount() != rows) state.SkipWithError("wrong channel count");
 }
 
 // The same cells as plainly as it goes: one read of the whole file, then each channel line
@@ -412,8 +411,10 @@ void SameResultLoad(benchmark::State& state, int rows) {
     const std::string file = ConfigFileOf(rows).string();
     std::vector<char> buffer;
     PlainLoad check;
-    ChannelTable quillon;
-    const std::string memo = quillon.LoadConfigFile(file).memo;
+    Document document;
+    document.LoadConfigFile(file);
+    const ChannelTable& quillon = document.Table();
+    const std::string& memo = document.Memo();
     bool same = LoadPlainly(file.c_str(), buffer, check) && check.memo == memo &&
                 static_cast<int>(check.rows.size()) == quillon.ChannelCount();
     for (int row = 1; same && row <= quillon.ChannelCount(); ++row)

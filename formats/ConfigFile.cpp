@@ -24,25 +24,31 @@ constexpr std::size_t kFieldRoom = 10;
 // The bytes of the shortest channel line Quillon writes.
 constexpr std::uintmax_t kShortestChannelLine = 7;
 
+constexpr std::string_view kLineBreakingBytes("\n\r\x1A\0", 4);
+
 // Refuses a text holding a byte that would end or cut its line: LF and CR end it, the
 // reader stops at a 1A byte, and a NUL ends a text in the companion tool.
 void CheckLine(std::string_view text, LineBreakingText::Field field, int row) {
-    const std::size_t at = text.find_first_of(std::string_view("\n\r\x1A\0", 4));
+    const std::size_t at = text.find_first_of(kLineBreakingBytes);
     if (at != std::string_view::npos) throw LineBreakingText(field, row, static_cast<unsigned char>(text[at]));
 }
 
-// Refuses a line (without its CR LF) that the readers would refuse: they count its CR.
-void CheckLength(std::size_t bytes, int row) {
-    if (bytes + 1 > kMaxLineBytes) throw LineTooLongToSave(row, bytes);
-}
+// Whether a line (without its CR LF) is longer than the readers take: they count its CR.
+bool TooLong(std::size_t bytes) { return bytes + 1 > kMaxLineBytes; }
 
 }  // namespace
+
+void CheckMemo(std::string_view memo) {
+    const std::size_t at = memo.find_first_of(kLineBreakingBytes);
+    if (at != std::string_view::npos)
+        throw MemoError(MemoError::Reason::ControlCharacter, std::u16string(1, static_cast<char16_t>(memo[at])));
+    if (TooLong(memo.size())) throw MemoError(MemoError::Reason::TooLong, {}, memo.size());
+}
 
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows) {
     using Field = LineBreakingText::Field;
-    CheckLine(memo, Field::Memo, 0);
-    CheckLength(memo.size(), 0);
+    CheckMemo(memo);
     std::string text;
     text.reserve(64 + rows.size() * 32);
     text += kConfigTitle;
@@ -61,7 +67,7 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
         text += row.name;
         text += ',';
         text += row.unit;
-        CheckLength(text.size() - start, number);
+        if (TooLong(text.size() - start)) throw LineTooLongToSave(number, text.size() - start);
         text += '\n';
     }
     SaveTextFile(path, text);

@@ -41,32 +41,49 @@ struct ConfigFile {
     bool plainlyUtf8 = false;  // its lines look like UTF-8, not Shift-JIS (see Utf8Look)
 };
 
-// A memo, point name or unit holding a byte that would end or cut its line in the file:
-// LF, CR, NUL or 1A (the reader stops at 1A). The writer refuses such a text before it
-// writes anything.
+// A memo that cannot be written as the file's line 2 and read back as it is: it holds a
+// character that would end or cut the line (LF, CR, NUL, or 1A, at which the reader stops),
+// one Shift-JIS has no code for (found when a typed memo is encoded), or it is longer than
+// a line the readers take back.
+class MemoError : public std::runtime_error {
+public:
+    enum class Reason { ControlCharacter, NotShiftJis, TooLong };
+    MemoError(Reason reason, std::u16string character, std::size_t bytes = 0)
+        : std::runtime_error("memo cannot be saved"), reason(reason), character(std::move(character)), bytes(bytes) {}
+    Reason reason;
+    std::u16string character;  // the refused character: one UTF-16 unit, or a surrogate pair
+    std::size_t bytes;         // the memo's length in Shift-JIS, for TooLong
+};
+
+// Throws MemoError when the memo's bytes cannot be written as line 2.
+void CheckMemo(std::string_view memo);
+
+// A point name or unit holding a byte that would end or cut its line in the file: LF, CR,
+// NUL or 1A (the reader stops at 1A). The writer refuses such a text before it writes
+// anything.
 class LineBreakingText : public std::runtime_error {
 public:
-    enum class Field { Memo, Name, Unit };
+    enum class Field { Name, Unit };
     LineBreakingText(Field field, int row, unsigned char byte)
         : std::runtime_error("text would break the configuration file's lines"), field(field), row(row), byte(byte) {}
     Field field;
-    int row;  // 1 for the first channel row; 0 for the memo
+    int row;  // 1 for the first channel row
     unsigned char byte;
 };
 
-// A memo or channel line longer than the readers take back (kMaxLineBytes with its CR): a
+// A channel line longer than the readers take back (kMaxLineBytes with its CR): a
 // point name and a unit of a data file may each be up to a line long, so together they can
 // make a channel line no reader accepts. The writer refuses it before it writes anything.
 class LineTooLongToSave : public std::runtime_error {
 public:
     LineTooLongToSave(int row, std::size_t bytes)
         : std::runtime_error("line too long to read back"), row(row), bytes(bytes) {}
-    int row;            // 1 for the first channel row; 0 for the memo
+    int row;            // 1 for the first channel row
     std::size_t bytes;  // of the line before its CR LF
 };
 
-// Writes the file safely (see SaveTextFile in SafeSave.h). Throws LineBreakingText or
-// LineTooLongToSave before writing anything, or FileError when it cannot write.
+// Writes the file safely (see SaveTextFile in SafeSave.h). Throws MemoError,
+// LineBreakingText or LineTooLongToSave before writing anything, or FileError when it cannot write.
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);
 

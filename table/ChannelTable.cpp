@@ -112,18 +112,6 @@ void ChannelTable::Swap(Change& change) {
     std::swap(channelCount_, change.channelCount_);
 }
 
-ChannelTable::NewResult ChannelTable::NewFromDataFile(const std::filesystem::path& path, bool strain) {
-    Change change = NewTable(ReadDataHeader(path), strain);
-    Swap(change);
-    return {channelCount_, ConvertedCount()};
-}
-
-ChannelTable::LoadResult ChannelTable::LoadConfigFile(const std::filesystem::path& path) {
-    Change change = Load(ReadConfigFile(path));
-    Swap(change);
-    return {std::move(change.memo), channelCount_, ConvertedCount()};
-}
-
 int ChannelTable::Toggle(int row) {
     if (row >= 1 && row < rowCount_)
         SetCell(kSign, row, std::string(Cell(kSign, row) == kKeepMark ? kConvertMark : kKeepMark));

@@ -64,23 +64,6 @@ public:
     // back. Either it throws std::bad_alloc with nothing changed, or it swaps.
     void Swap(Change& change);
 
-    struct NewResult {
-        int channels;
-        int converted;
-    };
-    // Reads a data file and swaps in a new table made from it. Throws FileError, leaving
-    // the table as it was.
-    NewResult NewFromDataFile(const std::filesystem::path& path, bool strain);
-
-    struct LoadResult {
-        std::string memo;
-        int channels;
-        int converted;
-    };
-    // Reads a configuration file and swaps in its load. Throws FileError, leaving the table
-    // as it was.
-    LoadResult LoadConfigFile(const std::filesystem::path& path);
-
     // Flips the keep mark to the convert mark; anything else becomes the keep mark.
     // Returns the converted count.
     int Toggle(int row);

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "MessageBoxes.h"
+#include "Messages.h"
 #include "UOpen.h"
 
 namespace quillon {
@@ -18,22 +19,18 @@ void TOpen::OpenFile(const QString& path) {
     const QFileInfo file(path);
     const QString suffix = file.suffix();
     if (file.isDir()) {
-        ShowErrorBox(this, QStringLiteral("フォルダは開けません。\n%1").arg(QDir::toNativeSeparators(path)));
+        ShowErrorBox(this, QString::fromStdString(FolderRefusal(path.toStdString())));
     } else if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
         NewTableFrom(path);
     } else if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
         LoadConfigFrom(path);
     } else {
-        ShowErrorBox(this, QStringLiteral("開けるのは計測データファイル (*.csv) と構成ファイル (*.txt) だけです。\n%1")
-                               .arg(QDir::toNativeSeparators(path)));
+        ShowErrorBox(this, QString::fromStdString(WrongKindRefusal(path.toStdString())));
     }
 }
 
 void TOpen::WarnOfUtf8(const QString& path) {
-    ShowWarningBox(this, QStringLiteral("このファイルはShift-JISではなく、UTF-8で書かれているようです。\n"
-                                        "日本語の文字が正しく表示されず、ひずみの単位「μ」も認識できません。\n"
-                                        "Shift-JISで保存し直したファイルをお使いください。\n%1")
-                             .arg(QDir::toNativeSeparators(path)));
+    ShowWarningBox(this, QString::fromStdString(Utf8Warning(path.toStdString())));
 }
 
 void TOpen::dragEnterEvent(QDragEnterEvent* event) {
@@ -53,10 +50,9 @@ void TOpen::dropEvent(QDropEvent* event) {
     QString refusal;
     QString path;
     if (urls.size() > 1) {
-        refusal = QStringLiteral("ファイルは1つずつドロップしてください。");
+        refusal = QString::fromStdString(OneFileAtATimeRefusal());
     } else if (!urls.first().isLocalFile()) {
-        refusal = QStringLiteral("このコンピューター上のファイルではないため、開けません。\n%1")
-                      .arg(urls.first().toDisplayString());
+        refusal = QString::fromStdString(NotLocalFileRefusal(urls.first().toDisplayString().toStdString()));
     } else {
         path = urls.first().toLocalFile();
     }

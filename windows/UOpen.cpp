@@ -16,14 +16,11 @@
 #include <QTableView>
 
 #include "ChannelGridModel.h"
-#include "ConfigFile.h"
-#include "DataFile.h"
 #include "ErrorMessages.h"
-#include "QuillonVersion.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "Place.h"
-#include "SavePath.h"
+#include "QuillonVersion.h"
 #include "ShiftJis.h"
 #include "ShowWindow.h"
 #include "TMyStr.h"
@@ -38,7 +35,6 @@ constexpr int kRowHeight = 20;
 
 const QString kDataFilter = QStringLiteral("標準形式データファイル(*.csv)|*.csv|すべて(*.*)|*.*");
 const QString kConfigFilter = QStringLiteral("構成ファイル(*.txt)|*.txt|すべて(*.*)|*.*");
-const char kInitialMemo[] = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";  // 符号変換
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
     return Place(new QLabel(text, parent), name, left, top);
@@ -133,7 +129,7 @@ void TOpen::CreateControls() {
     Label11 = MakeLabel(client, "Label11", 216, 96, QStringLiteral("変換チャンネル数"));
     Label12 = MakeLabel(client, "Label12", 336, 96, QStringLiteral("Label12"));
 
-    model_ = new ChannelGridModel(table_, this);
+    model_ = new ChannelGridModel(document_.Table(), this);
     StringGrid1 = Place(new QTableView(client), "StringGrid1", 24, 112, 361, 444);
     StringGrid1->setModel(model_);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -161,12 +157,11 @@ void TOpen::CreateControls() {
     StringGrid1->installEventFilter(this);
 
     Label7 = MakeLabel(client, "Label7", 24, 560, QStringLiteral("メモ"));
-    Edit1 = Place(new QLineEdit(DecodeShiftJis(kInitialMemo), client), "Edit1", 48, 560, 113, 21);
+    Edit1 = Place(new QLineEdit(DecodeShiftJis(document_.Memo()), client), "Edit1", 48, 560, 113, 21);
     Label7->setBuddy(Edit1);  // screen readers name the memo box after its caption
     Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
     // A loaded memo (a line of at most kMaxLineBytes) is never cut by the box's limit.
     static_assert(kMaxLineBytes <= 32767, "a line edit holds at most 32,767 characters by default");
-    loadedMemo_ = kInitialMemo;
     connect(Edit1, &QLineEdit::textEdited, this, [this] { memoEdited_ = true; });
 
     Label2 = MakeLabel(client, "Label2", 168, 560, QStringLiteral("○：＋　　●：－"));
@@ -198,7 +193,7 @@ void TOpen::CreateControls() {
 }
 
 void TOpen::FormCreate() {
-    table_.WriteHeaderRow();
+    // The document wrote the header row when it was made.
     model_->Reload();
     SetCurrentCell(1, 0);
     for (QLabel* label : {Label5, Label6, Label9, Label12}) SetLabel(label, QString());
@@ -224,12 +219,12 @@ void TOpen::SetCurrentCell(int row, int column) {
 
 void TOpen::ShowConvertedCount(int converted) { SetLabel(Label12, QString::number(converted)); }
 
-void TOpen::SwapIn(ChannelTable::Change& change) {
-    table_.Swap(change);
+void TOpen::Apply(Document::Opening& opening) {
+    document_.Apply(opening);
     try {
         model_->Reload();
     } catch (...) {
-        table_.Swap(change);
+        document_.Apply(opening);
         throw;
     }
 }
@@ -244,13 +239,11 @@ void TOpen::BtnNewClick() {
 void TOpen::NewTableFrom(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
-        DataHeader header = ReadDataHeader(ToPath(path));
-        const bool utf8 = header.plainlyUtf8;
-        ChannelTable::Change change = table_.NewTable(std::move(header), CBStrain->isChecked());
-        const QString channels = QString::number(change.Channels());
-        SwapIn(change);
+        Document::Opening opening = document_.ReadDataFile(ToPath(path), CBStrain->isChecked());
+        const QString channels = QString::number(opening.Channels());
+        Apply(opening);
         SetCurrentCell(current == 0 ? 1 : current, column);
-        ShowOpened(path, channels, utf8);
+        ShowOpened(path, channels);
     });
 }
 
@@ -261,63 +254,47 @@ void TOpen::BtnEditClick() {
 void TOpen::LoadConfigFrom(const QString& path) {
     RunHandler(this, FileRole::ConfigFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
-        ConfigFile file = ReadConfigFile(ToPath(path));
-        const bool utf8 = file.plainlyUtf8;
-        ChannelTable::Change change = table_.Load(std::move(file));
-        const QString channels = QString::number(change.Channels());
-        const QString memo = DecodeShiftJis(change.memo);
-        SwapIn(change);
-        SetCurrentCell(table_.ChannelCount() > 0 ? 1 : current, column);
+        Document::Opening opening = document_.ReadConfigFile(ToPath(path));
+        const QString channels = QString::number(opening.Channels());
+        const QString memo = DecodeShiftJis(opening.Memo());
+        Apply(opening);
+        SetCurrentCell(document_.ChannelCount() > 0 ? 1 : current, column);
         Edit1->setText(memo);
         Edit1->setCursorPosition(0);
-        loadedMemo_ = std::move(change.memo);
         memoEdited_ = false;
-        ShowOpened(path, channels, utf8);
+        ShowOpened(path, channels);
     });
 }
 
-void TOpen::ShowOpened(const QString& path, const QString& channels, bool utf8) {
+void TOpen::ShowOpened(const QString& path, const QString& channels) {
     SetLabel(Label5, path);
     SetLabel(Label6, channels);
-    ShowConvertedCount(table_.ConvertedCount());
-    if (utf8) WarnOfUtf8(path);
+    ShowConvertedCount(document_.ConvertedCount());
+    if (document_.LastReadLooksUtf8()) WarnOfUtf8(path);
 }
 
-std::string TOpen::MemoBytes() const {
-    if (!memoEdited_) return loadedMemo_;
-    const QString memo = Edit1->text();
-    // A pasted memo may bring control characters that would break the file's lines.
-    for (QChar c : memo) {
-        if (c == u'\0' || c == u'\n' || c == u'\r' || c == QChar(0x1A))
-            throw UnsavableMemo(UnsavableMemo::Reason::ControlCharacter, c);
-    }
-    QString unencodable;
-    std::optional<std::string> encoded = EncodeShiftJis(memo, &unencodable);
-    if (!encoded) throw UnsavableMemo(UnsavableMemo::Reason::NotShiftJis, unencodable);
-    // The memo line, with its CR, must fit a line the program reads back.
-    if (encoded->size() + 1 > kMaxLineBytes)
-        throw UnsavableMemo(UnsavableMemo::Reason::TooLong, {}, encoded->size());
-    return std::move(*encoded);
+void TOpen::TakeTypedMemo() {
+    if (!memoEdited_) return;
+    document_.SetMemoText(Edit1->text().toStdU16String());
+    memoEdited_ = false;
 }
 
 void TOpen::BtnSaveClick() {
     RunHandler(this, FileRole::SavedFile, [&] {
         // A memo that cannot be written is refused before the user picks a file.
-        const std::string memo = MemoBytes();
+        TakeTypedMemo();
         const QString offered = SaveDialog1->FileName;
         if (!SaveDialog1->Execute()) return;
         const QString chosen = SaveDialog1->FileName;
-        const std::filesystem::path completed = CompleteSavePath(ToPath(chosen));
+        const std::filesystem::path completed = Document::SavePathFor(ToPath(chosen));
         const QString path = QString::fromStdU16String(completed.u16string());
-        // The dialog asked about overwriting only the name chosen in it. A link counts as
-        // an existing file even when what it names does not exist yet.
-        std::error_code ec;
-        if (path != chosen && std::filesystem::exists(std::filesystem::symlink_status(completed, ec)) &&
-            !AskYesNo(this, QStringLiteral("%1 は既に存在します。\n置き換えますか？").arg(path))) {
+        // The dialog asked about overwriting only the name chosen in it.
+        if (Document::WouldReplaceUnasked(ToPath(chosen), completed) &&
+            !AskYesNo(this, QString::fromStdString(ReplaceQuestion(completed.u8string())))) {
             SaveDialog1->FileName = offered;  // a refused name is not offered again
             return;
         }
-        table_.Save(completed, memo);
+        document_.Save(completed);
         SetLabel(Label9, path);
     });
 }
@@ -325,7 +302,7 @@ void TOpen::BtnSaveClick() {
 void TOpen::StringGrid1DblClick() {
     const int row = CurrentRow();
     if (row == 0) return;
-    ShowConvertedCount(table_.Toggle(row));
+    ShowConvertedCount(document_.Toggle(row));
     model_->MarkChanged(row);
 }
 

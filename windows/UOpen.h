@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <string>
 
-#include "ChannelTable.h"
+#include "Document.h"
 
 class QAction;
 class QCheckBox;
@@ -29,8 +29,9 @@ public:
     ~TOpen() override;
 
     // The channel count N: channel rows are the grid's rows 1 .. N.
-    int ChannelCount() const { return table_.ChannelCount(); }
-    const ChannelTable& Table() const { return table_; }
+    int ChannelCount() const { return document_.ChannelCount(); }
+    const ChannelTable& Table() const { return document_.Table(); }
+    const Document& Doc() const { return document_; }
 
     // The About and How-to windows that the Help menu shows.
     void SetHelpWindows(QWidget* about, QWidget* howTo);
@@ -75,22 +76,21 @@ private:
     // Makes the cell current at that grid row (moved into the rows there are) and column.
     void SetCurrentCell(int row, int column);
     void ShowConvertedCount(int converted);
-    // Puts a new table or a load into the table and the grid together: when the grid
-    // cannot take it, the table is put back as it was and the error goes on up.
-    void SwapIn(ChannelTable::Change& change);
+    // Puts a new table or a load into the document and the grid together: when the grid
+    // cannot take it, the document is put back as it was and the error goes on up.
+    void Apply(Document::Opening& opening);
     // Shows the file just opened, its channel count and the converted count, and warns
     // when the file looks like UTF-8.
-    void ShowOpened(const QString& path, const QString& channels, bool utf8);
+    void ShowOpened(const QString& path, const QString& channels);
     // Tells the user that a data or configuration file just read looks like UTF-8.
     void WarnOfUtf8(const QString& path);
-    // The memo as Shift-JIS bytes: as loaded unless edited since. Raises UnsavableMemo
-    // for a memo that cannot be written.
-    std::string MemoBytes() const;
+    // Hands a memo typed since it was last set to the document, which refuses one that
+    // cannot be written (MemoError).
+    void TakeTypedMemo();
 
-    ChannelTable table_;
+    Document document_;
     ChannelGridModel* model_ = nullptr;
-    std::string loadedMemo_;    // bytes the memo box was last given
-    bool memoEdited_ = false;   // the user changed the memo since
+    bool memoEdited_ = false;   // the user changed the memo box since the document's memo was set
     QPointer<QWidget> about_;
     QPointer<QWidget> howTo_;
 

@@ -31,13 +31,13 @@ TEST(WriteConfigFile, RefusesTextsThatWouldBreakLinesAndWritesNothing) {
     struct Case {
         std::string memo, name, unit;
         Field field;
-        int row;
+        int row;  // 0: the memo
         unsigned char byte;
     } cases[] = {
-        {"a\nb", "P", "mm", Field::Memo, 0, '\n'},
-        {"a\rb", "P", "mm", Field::Memo, 0, '\r'},
-        {std::string("a\0b", 3), "P", "mm", Field::Memo, 0, '\0'},
-        {"a\x1A", "P", "mm", Field::Memo, 0, 0x1A},
+        {"a\nb", "P", "mm", Field::Name, 0, '\n'},
+        {"a\rb", "P", "mm", Field::Name, 0, '\r'},
+        {std::string("a\0b", 3), "P", "mm", Field::Name, 0, '\0'},
+        {"a\x1A", "P", "mm", Field::Name, 0, 0x1A},
         {"m", "P\n2", "mm", Field::Name, 2, '\n'},
         {"m", std::string("P\0", 2), "mm", Field::Name, 2, '\0'},
         {"m", "P", "m\rm", Field::Unit, 2, '\r'},
@@ -53,6 +53,10 @@ TEST(WriteConfigFile, RefusesTextsThatWouldBreakLinesAndWritesNothing) {
             EXPECT_EQ(e.field, c.field);
             EXPECT_EQ(e.row, c.row);
             EXPECT_EQ(e.byte, c.byte);
+        } catch (const MemoError& e) {
+            EXPECT_EQ(c.row, 0);
+            EXPECT_EQ(e.reason, MemoError::Reason::ControlCharacter);
+            EXPECT_EQ(e.character, std::u16string(1, c.byte));
         }
         EXPECT_EQ(ReadBytes(dir / "c.txt"), "old");
     }
@@ -85,6 +89,11 @@ TEST(WriteConfigFile, WritesOnlyLinesTheReaderTakesBack) {
             EXPECT_EQ(file.entries[0].unit, c.unit);
         } catch (const LineTooLongToSave& e) {
             EXPECT_EQ(e.row, c.refusedRow);
+            EXPECT_EQ(ReadBytes(dir / "c.txt"), "old");
+        } catch (const MemoError& e) {
+            EXPECT_EQ(c.refusedRow, 0);
+            EXPECT_EQ(e.reason, MemoError::Reason::TooLong);
+            EXPECT_EQ(e.bytes, c.memo.size());
             EXPECT_EQ(ReadBytes(dir / "c.txt"), "old");
         }
     }

@@ -53,90 +53,14 @@ TEST(ChannelTable, StartsWithTheHeaderRowAnd49EmptyRows) {
     for (int c = 0; c < T::kColumns; ++c) EXPECT_EQ(t.Cell(c, 1), "");
 }
 
-TEST(ChannelTable, NewTableNumbersRowsAndMarksStrainChannelsWhenAsked) {
-    TempDir dir;
-    WriteBytes(dir / "d.csv", "title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm," + kMu + ",kN\r\n");
-    ChannelTable t;
-    T::NewResult r = t.NewFromDataFile(dir / "d.csv", true);
-    EXPECT_EQ(r.channels, 3);
-    EXPECT_EQ(r.converted, 1);
-    EXPECT_EQ(t.RowCount(), 4);
-    EXPECT_EQ(Column(t, T::kNumber, 1, 3), (std::vector<std::string>{"   1", "   2", "   3"}));
-    EXPECT_EQ(Column(t, T::kName, 1, 3), (std::vector<std::string>{"P1", "P2", "P3"}));
-    EXPECT_EQ(Column(t, T::kUnit, 1, 3), (std::vector<std::string>{"mm", kMu, "kN"}));
-    EXPECT_EQ(Column(t, T::kSign, 1, 3), (std::vector<std::string>{kKeep, kConvert, kKeep}));
-    EXPECT_EQ(Column(t, T::kMemo, 1, 3), (std::vector<std::string>{"m1", "m2", "m3"}));
-
-    r = t.NewFromDataFile(dir / "d.csv", false);
-    EXPECT_EQ(r.converted, 0);
-    EXPECT_EQ(Column(t, T::kSign, 1, 3), (std::vector<std::string>{kKeep, kKeep, kKeep}));
-
-    // Only exactly the two bytes of μ are a strain unit: με, " μ", "μ ", mμ.
-    WriteBytes(dir / "d.csv", "t\nA,B,C,D\nm\n" + kMu + "\x83\xC3, " + kMu + "," + kMu + " ,m" + kMu + "\n");
-    EXPECT_EQ(t.NewFromDataFile(dir / "d.csv", true).converted, 0);
-    EXPECT_EQ(t.ConvertedCount(), 0);
-}
-
-TEST(ChannelTable, RefusedFilesLeaveEverythingAsItWas) {
-    TempDir dir;
-    WriteBytes(dir / "d.csv", "t\nP1,P2\nm1,m2\nmm," + kMu + "\n");
-    ChannelTable t;
-    t.NewFromDataFile(dir / "d.csv", true);
-    WriteBytes(dir / "short.csv", "t\nA,B,C\n");
-    WriteBytes(dir / "wide.csv", "t\n" + Channels(121, "P") + "m\nu\n");
-    WriteBytes(dir / "short.txt", kTitle + "\r\n");
-    for (const char* name : {"short.csv", "wide.csv", "missing.csv"})
-        EXPECT_THROW(t.NewFromDataFile(dir / name, true), FileError) << name;
-    for (const char* name : {"short.txt", "missing.txt"}) EXPECT_THROW(t.LoadConfigFile(dir / name), FileError);
-    EXPECT_THROW(t.LoadConfigFile(dir.path()), FileError);
-    EXPECT_EQ(t.ChannelCount(), 2);
-    EXPECT_EQ(t.RowCount(), 3);
-    EXPECT_EQ(Column(t, T::kName, 1, 2), (std::vector<std::string>{"P1", "P2"}));
-    EXPECT_EQ(t.ConvertedCount(), 1);
-}
-
-TEST(ChannelTable, LoadKeepsTheMemoColumnAndRowsThatDropOutOfView) {
-    TempDir dir;
-    WriteBytes(dir / "d.csv", "t\n" + Channels(10, "P") + Channels(10, "m") + Channels(10, "u"));
-    WriteBytes(dir / "four.txt", ConfigLines(4));
-    WriteBytes(dir / "twelve.txt", ConfigLines(12));
-    ChannelTable t;
-    t.NewFromDataFile(dir / "d.csv", true);
-
-    T::LoadResult r = t.LoadConfigFile(dir / "four.txt");
-    EXPECT_EQ(r.memo, "memo");
-    EXPECT_EQ(r.channels, 4);
-    EXPECT_EQ(r.converted, 4);
-    EXPECT_EQ(t.RowCount(), 5);
-    EXPECT_EQ(Column(t, T::kMemo, 1, 4), (std::vector<std::string>{"m1", "m2", "m3", "m4"}));
-    EXPECT_EQ(Column(t, T::kNumber, 1, 4), (std::vector<std::string>{"   1", "   2", "   3", "   4"}));
-
-    // Rows 5..10 dropped out of view but come back with their earlier texts.
-    t.LoadConfigFile(dir / "twelve.txt");
-    EXPECT_EQ(t.RowCount(), 13);
-    EXPECT_EQ(t.Cell(T::kMemo, 10), "m10");
-    EXPECT_EQ(t.Cell(T::kMemo, 11), "");
-    EXPECT_EQ(t.Cell(T::kName, 12), "c12");
-
-    // A file without channel lines changes no cell and no row count, and N becomes 0.
-    WriteBytes(dir / "none.txt", kTitle + "\r\nnew memo\r\n");
-    r = t.LoadConfigFile(dir / "none.txt");
-    EXPECT_EQ(r.memo, "new memo");
-    EXPECT_EQ(r.channels, 0);
-    EXPECT_EQ(t.RowCount(), 13);
-    EXPECT_EQ(t.Cell(T::kName, 12), "c12");
-    t.Save(dir / "out.txt", "m");
-    EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\nm\r\n");
-}
-
 TEST(ChannelTable, ToggleFlipsMarksAndOnlyChannelRowsCount) {
     TempDir dir;
-    WriteBytes(dir / "d.csv", "t\nP1,P2\nm1,m2\nmm,mm\n");
     ChannelTable t;
     EXPECT_EQ(t.Toggle(1), 0);  // an empty sign cell gets the keep mark
     EXPECT_EQ(t.Cell(T::kSign, 1), kKeep);
 
-    t.NewFromDataFile(dir / "d.csv", true);
+    ChannelTable::Change change = t.NewTable(ParseDataHeader("t\nP1,P2\nm1,m2\nmm,mm\n"), true);
+    t.Swap(change);
     EXPECT_EQ(t.Toggle(2), 1);
     EXPECT_EQ(t.Cell(T::kSign, 2), kConvert);
     EXPECT_EQ(t.Toggle(2), 0);
@@ -149,23 +73,6 @@ TEST(ChannelTable, ToggleFlipsMarksAndOnlyChannelRowsCount) {
     EXPECT_EQ(t.Toggle(1), 1);
     t.Save(dir / "out.txt", "memo");
     EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\nmemo\r\nC,1,P1,mm\r\nT,2,P2,mm\r\n");
-}
-
-TEST(ChannelTable, ASavedTableLoadsBackTheSame) {
-    TempDir dir;
-    WriteBytes(dir / "d.csv", "t\nP1,SG1,,\x95\x5C\nm1,m2\nmm," + kMu + ",kN\n");
-    ChannelTable t;
-    t.NewFromDataFile(dir / "d.csv", true);
-    t.Toggle(3);
-    t.Save(dir / "out.txt", "\x95\x84\x8D\x86");
-
-    ChannelTable back;
-    const T::LoadResult r = back.LoadConfigFile(dir / "out.txt");
-    EXPECT_EQ(r.memo, "\x95\x84\x8D\x86");
-    EXPECT_EQ(r.channels, 4);
-    EXPECT_EQ(r.converted, 2);
-    for (int column : {T::kNumber, T::kName, T::kUnit, T::kSign})
-        EXPECT_EQ(Column(back, column, 1, 4), Column(t, column, 1, 4)) << column;
 }
 
 // The window swaps a change in, and swaps it out again when the grid cannot take it: the
@@ -211,6 +118,7 @@ TEST(ChannelTable, ChannelNumbersAreFormattedAsPercent4d) {
         EXPECT_EQ(FormatChannelNumber(number), expected) << number;
     }
 }
+
 
 }  // namespace
 }  // namespace quillon

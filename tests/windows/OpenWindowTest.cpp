@@ -338,27 +338,6 @@ TEST_F(OpenWindow, TypedMemosAreEncodedOrRefused) {
     }
 }
 
-TEST(SaveMessages, NameWhatWasRefusedAndWhy) {
-    using Field = LineBreakingText::Field;
-    struct Case {
-        std::exception_ptr error;
-        QStringList says;
-    } cases[] = {
-        {std::make_exception_ptr(LineBreakingText(Field::Memo, 0, '\n')), {"メモ", "0A"}},
-        {std::make_exception_ptr(LineBreakingText(Field::Unit, 3, 0x1A)), {"チャンネル 3 の単位", "1A"}},
-        {std::make_exception_ptr(LineTooLongToSave(7, 5000)), {"チャンネル 7", "5000", "4095", "読み込めない"}},
-        {std::make_exception_ptr(FileError(FileError::Kind::NotWritable, "/d/a.txt", std::make_error_code(std::errc::permission_denied))),
-         {"書き込みが許可されていない", "/d/a.txt", "アクセスが拒否"}},
-        {std::make_exception_ptr(FileError(FileError::Kind::UnsafeLink, "/tmp/out.txt")), {"シンボリックリンク", "/tmp/out.txt"}},
-        {std::make_exception_ptr(FileError(FileError::Kind::RestoreFailed, "/d/a.txt", std::make_error_code(std::errc::no_space_on_device))),
-         {"元の内容にも戻せません", "/d/a.txt", "空き容量"}},
-    };
-    for (const Case& c : cases) {
-        const QString message = MessageFor(c.error, FileRole::SavedFile);
-        for (const QString& part : c.says) EXPECT_TRUE(message.contains(part)) << message.toStdString();
-    }
-}
-
 TEST_F(OpenWindow, AMemoIsCheckedBeforeTheSaveDialogOpens) {
     auto* memo = Find<QLineEdit>("Edit1");
     QTest::keyClicks(memo, "x");

@@ -1,108 +1,24 @@
-#include "SafeSave.h"
-
+// The safe save on POSIX systems.
 #include <algorithm>
 #include <cerrno>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "FileError.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "FileError.h"
+#include "SafeSave.h"
 #include "SafeSaveHooks.h"
-#endif
+#include "SafeSavePlatform.h"
 
 namespace fs = std::filesystem;
 
 namespace quillon {
-
-namespace {
-
-std::string WithCrLf(const std::string& text) {
-    std::string bytes;
-    bytes.reserve(text.size() + text.size() / 16 + 2);
-    std::size_t from = 0;
-    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
-        bytes.append(text, from, nl - from);
-        bytes += "\r\n";
-    }
-    bytes.append(text, from, std::string::npos);
-    return bytes;
-}
-
-// A short, hidden, unused-looking name for a temporary file. Short, so that a temporary
-// beside a file whose name is at the system's limit still fits.
-std::string TemporaryName() {
-    static std::mt19937_64 random{std::random_device{}()};
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = ".qs";
-    for (int i = 0; i < 8; ++i) name += digits[random() % 36];
-    return name;
-}
-
-}  // namespace
-
-#ifdef _WIN32
-
-namespace {
-
-[[noreturn]] void WriteFailed(const fs::path& path, DWORD error) {
-    throw FileError(FileError::Kind::CannotWrite, path.u8string(),
-                    std::error_code(static_cast<int>(error ? error : ERROR_WRITE_FAULT), std::system_category()));
-}
-
-}  // namespace
-
-// Windows: a temporary file beside the target, written, flushed with FlushFileBuffers and
-// moved over the target with write-through. Links, owners and access lists are POSIX matters.
-void SaveTextFile(const fs::path& path, const std::string& text) {
-    const std::string bytes = WithCrLf(text);
-    std::error_code ec;
-    const fs::file_status old = fs::status(path, ec);
-    if (fs::exists(old)) {
-        if (!fs::is_regular_file(old)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            throw FileError(FileError::Kind::NotWritable, path.u8string(),
-                            std::make_error_code(std::errc::permission_denied));
-    }
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(L".");
-    fs::path temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = folder / TemporaryName();
-        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    if (file == INVALID_HANDLE_VALUE) WriteFailed(path, GetLastError());
-    DWORD error = 0;
-    for (std::size_t done = 0; done < bytes.size() && !error;) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
-            error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-        done += written;
-    }
-    if (!error && !FlushFileBuffers(file)) error = GetLastError();
-    CloseHandle(file);
-    if (!error && !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
-    if (error) {
-        DeleteFileW(temp.c_str());
-        WriteFailed(path, error);
-    }
-}
-
-#else
 
 namespace testing_hooks {
 WriteFunction writeFile = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
@@ -349,7 +265,7 @@ Fd CreateTemporary(int folder, std::string& name) {
     }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName();
+        name = save_detail::TemporaryName();
         const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return Fd(fd);
     }
@@ -360,7 +276,7 @@ Fd CreateTemporary(int folder, std::string& name) {
 int NameTemporary(int fd, int folder, std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName();
+        name = save_detail::TemporaryName();
         if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         if (errno != EEXIST) break;
     }
@@ -499,8 +415,7 @@ void RewriteInPlace(const fs::path& shown, const Target& target, const std::stri
 
 }  // namespace
 
-void SaveTextFile(const fs::path& path, const std::string& text) {
-    const std::string bytes = WithCrLf(text);
+void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
     const Target target = Resolve(path);
 
     Fd folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -517,6 +432,5 @@ void SaveTextFile(const fs::path& path, const std::string& text) {
     RewriteInPlace(path, target, bytes, folderError);
 }
 
-#endif
 
 }  // namespace quillon

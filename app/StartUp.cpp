@@ -19,6 +19,6 @@ void SetUpApplication() {
     QApplication::setWindowIcon(ProgramIcon());
 }
 
-void ShowStartUpError(std::exception_ptr error) { ShowErrorBox(nullptr, MessageFor(error, FileRole::NoFile)); }
+void ShowStartUpError(std::exception_ptr error) { ShowErrorBox(nullptr, MessageText(error, FileRole::NoFile)); }
 
 }  // namespace quillon

@@ -13,9 +13,12 @@ TEST(CompleteSavePath, AppendsTxtOnlyWhenTheFileNameHasNoExtension) {
         {"/home/u/data", "/home/u/data.txt"},
         {"/home/u/data.csv", "/home/u/data.csv"},
         {"/home/u/data.txt", "/home/u/data.txt"},
-        {"/home/u/my.dir/data", "/home/u/my.dir/data.txt"},  // the folder's dot does not count
+        {"/home/u/my.dir/data", "/home/u/my.dir/data.txt"},      // the folder's dot does not count
         {"/home/u/x.y\xE8\xA1\xA8", "/home/u/x.y\xE8\xA1\xA8"},  // x.y表: 表 is 95 5C in Shift-JIS
-        {"/home/u/\xE8\xA1\xA8" "data", "/home/u/\xE8\xA1\xA8" "data.txt"},
+        {"/home/u/\xE8\xA1\xA8"
+         "data",
+         "/home/u/\xE8\xA1\xA8"
+         "data.txt"},
         {"/home/u/data.", "/home/u/data."},
         {"/home/u/.hidden", "/home/u/.hidden"},
         {"data", "data.txt"},

@@ -11,6 +11,8 @@
 
 namespace quillon {
 
+class ReadableFile;
+
 // The longest line a reader takes: the bytes before its "\n", CR bytes included. Real lines
 // are far shorter (the measurement system's header lines fit in 1022 bytes, configuration
 // lines in 98); a longer line is refused, so no file can make a reader keep or scan more
@@ -53,12 +55,12 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    struct File;
     template <typename Sink> bool NextLine(Sink&& sink);
     bool Fill();
 
-    std::unique_ptr<File> file_;  // null for bytes in memory
     std::string path_;
+    std::unique_ptr<ReadableFile> file_;  // null for bytes in memory
+    std::uintmax_t left_ = 0;  // bytes of the file not read yet, of its size at the open
     std::string_view memory_;     // bytes in memory not handed over yet
     std::unique_ptr<char[]> buffer_;  // a file's bytes, not zeroed: only bytes read are used
     const char* data_ = nullptr;  // the bytes handed over last

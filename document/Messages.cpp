@@ -1,0 +1,184 @@
+#include "Messages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <new>
+#include <string_view>
+
+#include "ConfigFile.h"
+#include "DataFile.h"
+#include "FileError.h"
+#include "TextReader.h"
+#include "Unicode.h"
+
+namespace quillon {
+namespace {
+
+// Fills "%1", "%2", ... of `pattern` with `args`.
+std::string Fill(std::string_view pattern, std::initializer_list<std::string> args) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (n < args.size()) {
+                out += *(args.begin() + n);
+                ++i;
+                continue;
+            }
+        }
+        out += pattern[i];
+    }
+    return out;
+}
+
+std::string Hex(unsigned value, int width) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", width, value);
+    return text;
+}
+
+std::string Reason(std::error_code code) {
+    if (!code) return {};
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+        switch (code.value()) {
+        case ENOENT: return "ファイルまたはフォルダが見つかりません。";
+        case EACCES:
+        case EPERM: return "アクセスが拒否されました。";
+        case ENOSPC: return "ディスクの空き容量が足りません。";
+        case EROFS: return "読み取り専用の場所です。";
+        case EISDIR: return "フォルダです。";
+        case ENOTDIR: return "途中のフォルダが見つかりません。";
+        case ENAMETOOLONG: return "パスが長すぎます。";
+        case EIO: return "入出力エラーが発生しました。";
+        case ELOOP: return "シンボリックリンクが循環しているか、多すぎます。";
+        case EAGAIN: return "処理中にファイルが別のファイルに置き換えられました。";
+        case EBUSY: return "ファイルが使用中です。";
+        default: break;
+        }
+    }
+    return code.message();
+}
+
+std::string Describe(const FileError& e, FileRole role) {
+    std::string what;
+    switch (e.kind()) {
+    case FileError::Kind::CannotOpen: what = "ファイルを開けません。"; break;
+    case FileError::Kind::CannotRead: what = "ファイルを読み込めません。"; break;
+    case FileError::Kind::NotRegularFile:
+        what = role == FileRole::SavedFile ? "通常のファイルではないため、保存できません。"
+                                           : "通常のファイルではないため、読み込めません。";
+        break;
+    case FileError::Kind::NotEnoughLines:
+        what = role == FileRole::DataFile ? "計測データファイルのヘッダー（4行）がそろっていません。"
+               : role == FileRole::ConfigFile ? "構成ファイルの行が足りません（2行以上必要です）。"
+                                              : "ファイルの行が足りません。";
+        break;
+    case FileError::Kind::LineTooLong:
+        what = Fill("%1 バイトを超える長さの行があるため、読み込めません。", {std::to_string(kMaxLineBytes)});
+        break;
+    case FileError::Kind::TooManyChannels:
+        what = role == FileRole::ConfigFile
+                   ? Fill("チャンネル行が多すぎます。このプログラムで扱える構成ファイルは %1 チャンネルまでです。",
+                          {std::to_string(kMaxConfigChannels)})
+                   : Fill("チャンネル数が多すぎます。このプログラムで扱えるのは %1 チャンネルまでです。",
+                          {std::to_string(kMaxChannels)});
+        break;
+    case FileError::Kind::CannotWrite: what = "ファイルを保存できません。"; break;
+    case FileError::Kind::NotWritable: what = "書き込みが許可されていないファイルのため、保存できません。"; break;
+    case FileError::Kind::UnsafeLink:
+        what = "共有フォルダにある他のユーザーのシンボリックリンクはたどらないため、保存できません。";
+        break;
+    case FileError::Kind::RestoreFailed:
+        what = "ファイルを保存できず、元の内容にも戻せませんでした。ファイルが壊れている可能性があります。";
+        break;
+    }
+    std::string message = what + "\n" + ShownPath(e.path());
+    const std::string reason = Reason(e.code());
+    if (!reason.empty()) message += "\n" + reason;
+    return message;
+}
+
+std::string MemoMessage(const MemoError& e) {
+    const std::string fix = "\nメモを直してから保存してください。";
+    switch (e.reason) {
+    case MemoError::Reason::ControlCharacter: {
+        const char16_t c = e.character.empty() ? 0 : e.character[0];
+        const char* name = c == 0x0A ? "改行 (LF)" : c == 0x0D ? "復帰 (CR)" : c == 0x1A ? "Ctrl-Z (1A)" : "NUL";
+        return Fill("メモに書き込めない文字 %1 が含まれています。", {name}) + fix;
+    }
+    case MemoError::Reason::NotShiftJis: {
+        const std::u16string& c = e.character;
+        const bool pair = c.size() == 2;
+        const unsigned code = c.empty() ? 0u : pair ? 0x10000u + ((c[0] - 0xD800u) << 10) + (c[1] - 0xDC00u) : c[0];
+        const std::string hex = Hex(code, 4);
+        // A lone surrogate or an invisible character is named by its code alone.
+        const bool lone = !pair && !c.empty() && c[0] >= 0xD800 && c[0] <= 0xDFFF;
+        const bool visible = !c.empty() && !lone && code != 0xFEFF;
+        return (visible ? Fill("メモの文字「%1」(U+%2)", {Utf16ToUtf8(c), hex}) : Fill("メモの文字 U+%1", {hex})) +
+               " はShift-JISで書き込めません。" + fix;
+    }
+    case MemoError::Reason::TooLong:
+        return Fill("メモが長すぎます（Shift-JISで %1 バイト、最大 %2 バイト）。",
+                    {std::to_string(e.bytes), std::to_string(kMaxLineBytes - 1)}) +
+               fix;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ShownPath(const std::string& path) { return std::filesystem::u8path(path).make_preferred().u8string(); }
+
+std::string MessageFor(std::exception_ptr error, FileRole role) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileError& e) {
+        return Describe(e, role);
+    } catch (const LineBreakingText& e) {
+        const std::string where =
+            Fill("チャンネル %1 の%2",
+                 {std::to_string(e.row), e.field == LineBreakingText::Field::Name ? "計測点名" : "単位"});
+        return Fill("%1に行を区切る文字 (%2) が含まれているため、保存できません。", {where, Hex(e.byte, 2)});
+    } catch (const MemoError& e) {
+        return MemoMessage(e);
+    } catch (const LineTooLongToSave& e) {
+        return Fill(
+            "チャンネル %1の行が長すぎるため（%2 バイト、最大 %3 バイト）、保存できません。"
+            "保存しても読み込めないファイルになります。",
+            {std::to_string(e.row), std::to_string(e.bytes), std::to_string(kMaxLineBytes - 1)});
+    } catch (const std::bad_alloc&) {
+        return "メモリが足りません。";
+    } catch (const std::exception& e) {
+        return std::string("エラーが発生しました。\n") + e.what();
+    } catch (...) {
+        return "エラーが発生しました。";
+    }
+}
+
+std::string Utf8Warning(const std::string& path) {
+    return Fill(
+        "このファイルはShift-JISではなく、UTF-8で書かれているようです。\n"
+        "日本語の文字が正しく表示されず、ひずみの単位「μ」も認識できません。\n"
+        "Shift-JISで保存し直したファイルをお使いください。\n%1",
+        {ShownPath(path)});
+}
+
+std::string FolderRefusal(const std::string& path) { return Fill("フォルダは開けません。\n%1", {ShownPath(path)}); }
+
+std::string WrongKindRefusal(const std::string& path) {
+    return Fill("開けるのは計測データファイル (*.csv) と構成ファイル (*.txt) だけです。\n%1", {ShownPath(path)});
+}
+
+std::string OneFileAtATimeRefusal() { return "ファイルは1つずつドロップしてください。"; }
+
+std::string NotLocalFileRefusal(const std::string& address) {
+    return Fill("このコンピューター上のファイルではないため、開けません。\n%1", {address});
+}
+
+std::string ReplaceQuestion(const std::string& path) {
+    return Fill("%1 は既に存在します。\n置き換えますか？", {ShownPath(path)});
+}
+
+}  // namespace quillon

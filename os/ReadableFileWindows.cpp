@@ -1,0 +1,68 @@
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "FileError.h"
+#include "ReadableFile.h"
+#include "TextReaderHooks.h"
+
+namespace fs = std::filesystem;
+
+namespace quillon {
+
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+std::FILE* Handle(std::intptr_t handle) { return reinterpret_cast<std::FILE*>(handle); }
+
+}  // namespace
+
+ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : shown_(shown) {
+    errno = 0;
+    std::FILE* file = _wfopen(path.c_str(), L"rbN");  // N: not inherited by child processes
+    if (!file) {
+        const std::error_code openError = LastError();
+        // Windows opens no folder at all: say what it is rather than that it cannot be opened.
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) throw FileError(FileError::Kind::NotRegularFile, shown_);
+        throw FileError(FileError::Kind::CannotOpen, shown_, openError);
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    struct _stat64 st;
+    if (_fstat64(_fileno(file), &st) != 0) {
+        const std::error_code error = LastError();
+        std::fclose(file);
+        throw FileError(FileError::Kind::CannotRead, shown_, error);
+    }
+    if ((st.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(file);
+        throw FileError(FileError::Kind::NotRegularFile, shown_);
+    }
+    // Our own buffer is the only one: the stream's would copy every byte once more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    size_ = static_cast<std::uintmax_t>(st.st_size);
+}
+
+ReadableFile::~ReadableFile() { std::fclose(Handle(handle_)); }
+
+std::size_t ReadableFile::Read(char* to, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        if (testing_hooks::readErrno) {
+            if (const int e = testing_hooks::readErrno())
+                throw FileError(FileError::Kind::CannotRead, shown_, {e, std::generic_category()});
+        }
+        const std::size_t n = std::fread(to + got, 1, size - got, Handle(handle_));
+        if (n == 0) {
+            if (std::ferror(Handle(handle_))) throw FileError(FileError::Kind::CannotRead, shown_, LastError());
+            break;
+        }
+        got += n;
+    }
+    return got;
+}
+
+}  // namespace quillon

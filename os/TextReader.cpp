@@ -1,0 +1,115 @@
+#include "TextReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "FileError.h"
+#include "ReadableFile.h"
+#include "TextReaderHooks.h"
+
+namespace fs = std::filesystem;
+
+namespace quillon {
+
+namespace testing_hooks {
+void (*beforeOpen)(const fs::path&) = nullptr;
+int (*readErrno)() = nullptr;
+}  // namespace testing_hooks
+
+namespace {
+
+constexpr std::size_t kFirstBlockBytes = 8 * 1024;  // a 120-channel header with double-byte names
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr char kEndOfFile = '\x1A';
+
+}  // namespace
+
+TextReader::TextReader(std::string_view bytes, std::size_t piece)
+    : memory_(bytes), block_(piece ? piece : bytes.size()), size_(bytes.size()) {}
+
+TextReader::TextReader(const fs::path& path) : path_(path.u8string()), block_(kFirstBlockBytes) {
+    if (testing_hooks::beforeOpen) testing_hooks::beforeOpen(path);
+    // The type is checked on the file opened, never on the path before: the path may
+    // name another file by the time it is opened.
+    file_ = std::make_unique<ReadableFile>(path, path_);
+    left_ = size_ = file_->Size();
+    buffer_.reset(new char[std::min<std::uintmax_t>(kBlockBytes, std::max<std::uintmax_t>(left_, 1))]);
+}
+
+TextReader::~TextReader() = default;
+
+bool TextReader::Fill() {
+    if (ended_) return false;
+    pos_ = 0;
+    if (file_) {
+        // Only what is left of the size at the open is asked for: a short file costs no
+        // read that finds its end.
+        const auto ask = static_cast<std::size_t>(std::min<std::uintmax_t>(block_, left_));
+        len_ = ask ? file_->Read(buffer_.get(), ask) : 0;
+        left_ = len_ < ask ? 0 : left_ - len_;
+        data_ = buffer_.get();
+        block_ = std::min(2 * block_, kBlockBytes);
+    } else {
+        len_ = std::min(block_, memory_.size());
+        data_ = memory_.data();
+        memory_.remove_prefix(len_);
+    }
+    if (len_ == 0) {
+        ended_ = true;
+        return false;
+    }
+    return true;
+}
+
+// Hands the bytes of the next line, piece by piece and with CRs still in them, to `sink`.
+// Returns whether a line was there: at least one byte other than CR before its end.
+template <typename Sink>
+bool TextReader::NextLine(Sink&& sink) {
+    bool any = false;
+    std::size_t bytes = 0;  // of the line so far, CRs included
+    for (;;) {
+        if (pos_ == len_ && !Fill()) return any;
+        const char* const start = data_ + pos_;
+        const std::size_t avail = len_ - pos_;
+        const char* stop = static_cast<const char*>(std::memchr(start, '\n', avail));
+        std::size_t scan = stop ? static_cast<std::size_t>(stop - start) : avail;
+        // A 1A byte ends the line and the file after it.
+        const void* eof = std::memchr(start, kEndOfFile, scan);
+        if (eof) scan = static_cast<std::size_t>(static_cast<const char*>(eof) - start);
+        bytes += scan;
+        if (bytes > kMaxLineBytes) throw FileError(FileError::Kind::LineTooLong, path_);
+        if (std::any_of(start, start + scan, [](char c) { return c != '\r'; })) any = true;
+        sink(start, scan);
+        if (eof) {
+            ended_ = true;
+            pos_ = len_;
+            return any;
+        }
+        if (stop) {
+            sink(stop, 1);
+            pos_ += scan + 1;
+            return true;
+        }
+        pos_ = len_;
+    }
+}
+
+bool TextReader::ReadLine(std::string& line) {
+    // The line is gathered in text_ and swapped into `line`, so each of the two buffers
+    // is allocated once for the whole file, not once per line.
+    text_.clear();
+    const bool found = NextLine([&](const char* p, std::size_t n) {
+        // Copy the runs between CR bytes.
+        while (const void* cr = std::memchr(p, '\r', n)) {
+            const auto run = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+            text_.append(p, run);
+            p += run + 1;
+            n -= run + 1;
+        }
+        text_.append(p, n);
+    });
+    if (found) line.swap(text_);
+    return found;
+}
+
+}  // namespace quillon

@@ -1,0 +1,18 @@
+// UTF-8 <-> UTF-16, for messages and for text a terminal gives or shows. File contents
+// stay Shift-JIS bytes; see ShiftJisText.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// Encodes UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Decodes UTF-8; nothing when the bytes are not valid UTF-8 (a stray byte, an overlong
+// form, an encoded surrogate).
+std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes);
+
+}  // namespace quillon

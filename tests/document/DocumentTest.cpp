@@ -1,0 +1,247 @@
+#include "Document.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "ChannelMarks.h"
+#include "ConfigFile.h"
+#include "DataFile.h"
+#include "FileBytes.h"
+#include "FileError.h"
+#include "TempDir.h"
+
+namespace quillon {
+namespace {
+
+using testing::kMu;
+using testing::kTitle;
+using testing::Numbered;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+using T = ChannelTable;
+using namespace std::string_literals;
+
+const std::string kKeep(kKeepMark), kConvert(kConvertMark);
+
+std::string Channels(int n, const std::string& prefix) { return Numbered(prefix, n) + "\r\n"; }
+
+std::string ConfigLines(int n) {
+    std::string text = kTitle + "\r\nmemo\r\n";
+    for (int i = 1; i <= n; ++i) text += "C,1,c" + std::to_string(i) + ",u\r\n";
+    return text;
+}
+
+std::vector<std::string> Column(const ChannelTable& t, int column, int from, int to) {
+    std::vector<std::string> cells;
+    for (int row = from; row <= to; ++row) cells.push_back(t.Cell(column, row));
+    return cells;
+}
+
+TEST(Document, NewTableNumbersRowsAndMarksStrainChannelsWhenAsked) {
+    TempDir dir;
+    WriteBytes(dir / "d.csv", "title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm," + kMu + ",kN\r\n");
+    Document d;
+    const ChannelTable& t = d.Table();
+    d.NewFromDataFile(dir / "d.csv", true);
+    EXPECT_EQ(d.ChannelCount(), 3);
+    EXPECT_EQ(d.ConvertedCount(), 1);
+    EXPECT_EQ(t.RowCount(), 4);
+    EXPECT_EQ(Column(t, T::kNumber, 1, 3), (std::vector<std::string>{"   1", "   2", "   3"}));
+    EXPECT_EQ(Column(t, T::kName, 1, 3), (std::vector<std::string>{"P1", "P2", "P3"}));
+    EXPECT_EQ(Column(t, T::kUnit, 1, 3), (std::vector<std::string>{"mm", kMu, "kN"}));
+    EXPECT_EQ(Column(t, T::kSign, 1, 3), (std::vector<std::string>{kKeep, kConvert, kKeep}));
+    EXPECT_EQ(Column(t, T::kMemo, 1, 3), (std::vector<std::string>{"m1", "m2", "m3"}));
+
+    d.NewFromDataFile(dir / "d.csv", false);
+    EXPECT_EQ(d.ConvertedCount(), 0);
+    EXPECT_EQ(Column(t, T::kSign, 1, 3), (std::vector<std::string>{kKeep, kKeep, kKeep}));
+
+    // Only exactly the two bytes of μ are a strain unit: με, " μ", "μ ", mμ.
+    WriteBytes(dir / "d.csv", "t\nA,B,C,D\nm\n" + kMu + "\x83\xC3, " + kMu + "," + kMu + " ,m" + kMu + "\n");
+    d.NewFromDataFile(dir / "d.csv", true);
+    EXPECT_EQ(t.ConvertedCount(), 0);
+}
+
+TEST(Document, RefusedFilesLeaveEverythingAsItWas) {
+    TempDir dir;
+    WriteBytes(dir / "d.csv", "t\nP1,P2\nm1,m2\nmm," + kMu + "\n");
+    Document d;
+    const ChannelTable& t = d.Table();
+    d.NewFromDataFile(dir / "d.csv", true);
+    WriteBytes(dir / "short.csv", "t\nA,B,C\n");
+    WriteBytes(dir / "wide.csv", "t\n" + Channels(121, "P") + "m\nu\n");
+    WriteBytes(dir / "short.txt", kTitle + "\r\n");
+    for (const char* name : {"short.csv", "wide.csv", "missing.csv"})
+        EXPECT_THROW(d.NewFromDataFile(dir / name, true), FileError) << name;
+    for (const char* name : {"short.txt", "missing.txt"}) EXPECT_THROW(d.LoadConfigFile(dir / name), FileError);
+    EXPECT_THROW(d.LoadConfigFile(dir.path()), FileError);
+    EXPECT_EQ(t.ChannelCount(), 2);
+    EXPECT_EQ(t.RowCount(), 3);
+    EXPECT_EQ(Column(t, T::kName, 1, 2), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_EQ(t.ConvertedCount(), 1);
+}
+
+TEST(Document, LoadKeepsTheMemoColumnAndRowsThatDropOutOfView) {
+    TempDir dir;
+    WriteBytes(dir / "d.csv", "t\n" + Channels(10, "P") + Channels(10, "m") + Channels(10, "u"));
+    WriteBytes(dir / "four.txt", ConfigLines(4));
+    WriteBytes(dir / "twelve.txt", ConfigLines(12));
+    Document d;
+    const ChannelTable& t = d.Table();
+    d.NewFromDataFile(dir / "d.csv", true);
+
+    d.LoadConfigFile(dir / "four.txt");
+    EXPECT_EQ(d.Memo(), "memo");
+    EXPECT_EQ(d.ChannelCount(), 4);
+    EXPECT_EQ(d.ConvertedCount(), 4);
+    EXPECT_EQ(t.RowCount(), 5);
+    EXPECT_EQ(Column(t, T::kMemo, 1, 4), (std::vector<std::string>{"m1", "m2", "m3", "m4"}));
+    EXPECT_EQ(Column(t, T::kNumber, 1, 4), (std::vector<std::string>{"   1", "   2", "   3", "   4"}));
+
+    // Rows 5..10 dropped out of view but come back with their earlier texts.
+    d.LoadConfigFile(dir / "twelve.txt");
+    EXPECT_EQ(t.RowCount(), 13);
+    EXPECT_EQ(t.Cell(T::kMemo, 10), "m10");
+    EXPECT_EQ(t.Cell(T::kMemo, 11), "");
+    EXPECT_EQ(t.Cell(T::kName, 12), "c12");
+
+    // A file without channel lines changes no cell and no row count, and N becomes 0.
+    WriteBytes(dir / "none.txt", kTitle + "\r\nnew memo\r\n");
+    d.LoadConfigFile(dir / "none.txt");
+    EXPECT_EQ(d.Memo(), "new memo");
+    EXPECT_EQ(d.ChannelCount(), 0);
+    EXPECT_EQ(t.RowCount(), 13);
+    EXPECT_EQ(t.Cell(T::kName, 12), "c12");
+    d.SetMemo("m");
+    d.Save(dir / "out.txt");
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\nm\r\n");
+}
+
+TEST(Document, ASavedTableLoadsBackTheSame) {
+    TempDir dir;
+    WriteBytes(dir / "d.csv", "t\nP1,SG1,,\x95\x5C\nm1,m2\nmm," + kMu + ",kN\n");
+    Document d;
+    const ChannelTable& t = d.Table();
+    d.NewFromDataFile(dir / "d.csv", true);
+    d.Toggle(3);
+    d.SetMemo("\x95\x84\x8D\x86");
+    d.Save(dir / "out.txt");
+
+    Document back;
+    back.LoadConfigFile(dir / "out.txt");
+    EXPECT_EQ(back.Memo(), "\x95\x84\x8D\x86");
+    EXPECT_EQ(back.ChannelCount(), 4);
+    EXPECT_EQ(back.ConvertedCount(), 2);
+    for (int column : {T::kNumber, T::kName, T::kUnit, T::kSign})
+        EXPECT_EQ(Column(back.Table(), column, 1, 4), Column(t, column, 1, 4)) << column;
+}
+
+TEST(Document, AnOpeningChangesNothingUntilAppliedAndASecondApplyPutsItBack) {
+    TempDir dir;
+    WriteBytes(dir / "d.csv", "t\nP1,P2\nm1,m2\nmm," + kMu + "\n");
+    WriteBytes(dir / "c.txt", kTitle + "\r\nloaded\r\nC,1,A,V\r\n");
+    Document d;
+    d.NewFromDataFile(dir / "d.csv", true);
+    d.Toggle(1);
+    ASSERT_TRUE(d.Modified());
+
+    Document::Opening opening = d.ReadConfigFile(dir / "c.txt");
+    EXPECT_TRUE(opening.IsLoad());
+    EXPECT_EQ(opening.Channels(), 1);
+    EXPECT_EQ(opening.Memo(), "loaded");
+    EXPECT_EQ(d.ChannelCount(), 2);  // nothing applied yet
+    EXPECT_EQ(d.Memo(), testing::kMemo);
+
+    d.Apply(opening);
+    EXPECT_EQ(d.ChannelCount(), 1);
+    EXPECT_EQ(d.Memo(), "loaded");
+    EXPECT_EQ(d.LastRead(), dir / "c.txt");
+    EXPECT_FALSE(d.Modified());
+
+    d.Apply(opening);  // a front end that could not show the rows puts everything back
+    EXPECT_EQ(d.ChannelCount(), 2);
+    EXPECT_EQ(d.Table().Cell(ChannelTable::kName, 2), "P2");
+    EXPECT_EQ(d.ConvertedCount(), 2);
+    EXPECT_EQ(d.Memo(), testing::kMemo);
+    EXPECT_EQ(d.LastRead(), dir / "d.csv");
+    EXPECT_TRUE(d.Modified());
+}
+
+TEST(Document, ChangesAreTrackedUntilTheNextSaveNewTableOrLoad) {
+    TempDir dir;
+    WriteBytes(dir / "d.csv", "t\nP1,P2\nm1,m2\nmm,mm\n");
+    Document d;
+    EXPECT_FALSE(d.Modified());
+    d.Toggle(5);  // a row past N is never saved: no change
+    EXPECT_FALSE(d.Modified());
+    d.NewFromDataFile(dir / "d.csv", true);
+    d.SetMemo(testing::kMemo);  // the same bytes: no change
+    EXPECT_FALSE(d.Modified());
+    d.SetMemoText(u"別のメモ");
+    EXPECT_TRUE(d.Modified());
+    d.Save(dir / "out.txt");
+    EXPECT_FALSE(d.Modified());
+    EXPECT_EQ(ReadBytes(dir / "out.txt"),
+              kTitle + "\r\n\x95\xCA\x82\xCC\x83\x81\x83\x82\r\nT,1,P1,mm\r\nT,2,P2,mm\r\n");
+    d.Toggle(2);
+    EXPECT_TRUE(d.Modified());
+    d.NewFromDataFile(dir / "d.csv", true);
+    EXPECT_FALSE(d.Modified());
+}
+
+TEST(Document, AMemoThatCannotBeWrittenIsRefusedAndTheOldOneKept) {
+    using R = MemoError::Reason;
+    const struct {
+        std::u16string text;
+        R reason;
+        std::u16string character;
+    } cases[] = {
+        {u"a\nb", R::ControlCharacter, u"\n"},
+        {u"a\rb", R::ControlCharacter, u"\r"},
+        {std::u16string(u"a\0b", 3), R::ControlCharacter, std::u16string(1, u'\0')},
+        {u"a\x1A", R::ControlCharacter, u"\x1A"},
+        {u"温度😀", R::NotShiftJis, u"😀"},
+        {u"한", R::NotShiftJis, u"한"},
+        {std::u16string(4096, u'a'), R::TooLong, u""},
+    };
+    for (const auto& c : cases) {
+        Document d;
+        try {
+            d.SetMemoText(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const MemoError& e) {
+            EXPECT_EQ(e.reason, c.reason);
+            EXPECT_EQ(e.character, c.character);
+        }
+        EXPECT_EQ(d.Memo(), testing::kMemo);
+        EXPECT_FALSE(d.Modified());
+    }
+    Document d;
+    EXPECT_NO_THROW(d.SetMemoText(std::u16string(4095, u'a')));  // with its CR, a line the readers take
+    EXPECT_THROW(d.SetMemo("x\ny"), MemoError);
+    EXPECT_EQ(d.Memo(), std::string(4095, 'a'));
+}
+
+TEST(Document, AReplaceQuestionIsDueOnlyWhenTheCompletedNameIsTaken) {
+    TempDir dir;
+    WriteBytes(dir / "taken.txt", "x");
+    const struct {
+        const char* chosen;
+        bool due;
+    } cases[] = {{"taken", true}, {"free", false}, {"taken.txt", false}, {"other.csv", false}};
+    for (const auto& c : cases) {
+        const auto chosen = dir / c.chosen;
+        EXPECT_EQ(Document::WouldReplaceUnasked(chosen, Document::SavePathFor(chosen)), c.due) << c.chosen;
+    }
+#ifndef _WIN32
+    // A link that names nothing yet counts: the save would write where it points.
+    std::filesystem::create_symlink(dir / "nowhere.txt", dir / "link.txt");
+    EXPECT_TRUE(Document::WouldReplaceUnasked(dir / "link", dir / "link.txt"));
+#endif
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,70 @@
+#include "Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "ConfigFile.h"
+#include "FileError.h"
+
+namespace quillon {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(Messages, SayWhatWentWrongWhereAndWhy) {
+    using K = FileError::Kind;
+    using Field = LineBreakingText::Field;
+    const struct {
+        std::exception_ptr error;
+        FileRole role;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {std::make_exception_ptr(
+             FileError(K::CannotOpen, "d/a.csv", std::make_error_code(std::errc::no_such_file_or_directory))),
+         FileRole::DataFile,
+         {"ファイルを開けません。", "a.csv", "ファイルまたはフォルダが見つかりません。"}},
+        {std::make_exception_ptr(FileError(K::NotEnoughLines, "a.csv")), FileRole::DataFile, {"ヘッダー（4行）"}},
+        {std::make_exception_ptr(FileError(K::NotEnoughLines, "a.txt")), FileRole::ConfigFile, {"2行以上"}},
+        {std::make_exception_ptr(FileError(K::TooManyChannels, "a.txt")), FileRole::ConfigFile, {"5000 チャンネル"}},
+        {std::make_exception_ptr(FileError(K::TooManyChannels, "a.csv")), FileRole::DataFile, {"120 チャンネル"}},
+        {std::make_exception_ptr(FileError(K::NotRegularFile, "x")), FileRole::SavedFile, {"保存できません"}},
+        {std::make_exception_ptr(LineBreakingText(Field::Unit, 3, 0x1A)),
+         FileRole::SavedFile,
+         {"チャンネル 3 の単位", "(1A)"}},
+        {std::make_exception_ptr(LineTooLongToSave(7, 5000)),
+         FileRole::SavedFile,
+         {"チャンネル 7の行", "5000", "4095"}},
+        {std::make_exception_ptr(MemoError(MemoError::Reason::ControlCharacter, u"\n")),
+         FileRole::SavedFile,
+         {"改行 (LF)", "メモを直して"}},
+        {std::make_exception_ptr(MemoError(MemoError::Reason::NotShiftJis, u"😀")),
+         FileRole::SavedFile,
+         {"「😀」(U+1F600)", "Shift-JIS"}},
+        {std::make_exception_ptr(MemoError(MemoError::Reason::NotShiftJis, u"\uFEFF")),
+         FileRole::SavedFile,
+         {"メモの文字 U+FEFF"}},
+        {std::make_exception_ptr(MemoError(MemoError::Reason::TooLong, u"", 5000)),
+         FileRole::SavedFile,
+         {"5000 バイト", "最大 4095 バイト"}},
+        {std::make_exception_ptr(
+             FileError(K::NotWritable, "/d/a.txt", std::make_error_code(std::errc::permission_denied))),
+         FileRole::SavedFile,
+         {"書き込みが許可されていない", "/d/a.txt", "アクセスが拒否"}},
+        {std::make_exception_ptr(FileError(K::UnsafeLink, "/tmp/out.txt")),
+         FileRole::SavedFile,
+         {"シンボリックリンク", "/tmp/out.txt"}},
+        {std::make_exception_ptr(
+             FileError(K::RestoreFailed, "/d/a.txt", std::make_error_code(std::errc::no_space_on_device))),
+         FileRole::SavedFile,
+         {"元の内容にも戻せません", "/d/a.txt", "空き容量"}},
+        {std::make_exception_ptr(std::bad_alloc()), FileRole::NoFile, {"メモリが足りません。"}},
+    };
+    for (const auto& c : cases) {
+        const std::string message = MessageFor(c.error, c.role);
+        for (const std::string& part : c.parts) EXPECT_TRUE(Contains(message, part)) << message << "\n  lacks " << part;
+    }
+}
+
+}  // namespace
+}  // namespace quillon
