@@ -302,8 +302,10 @@ void TOpen::BtnSaveClick() {
 void TOpen::StringGrid1DblClick() {
     const int row = CurrentRow();
     if (row == 0) return;
-    ShowConvertedCount(document_.Toggle(row));
-    model_->MarkChanged(row);
+    RunHandler(this, FileRole::NoFile, [&] {
+        ShowConvertedCount(document_.Toggle(row));
+        model_->MarkChanged(row);
+    });
 }
 
 void TOpen::Button1Click() { close(); }
