@@ -51,6 +51,10 @@ public:
     // in memory. What is left to read is never more.
     std::uintmax_t Size() const { return size_; }
 
+    // The bytes taken from the file (or the memory) so far, in whole reads: what the lines
+    // read need, and at most one read block (64 KiB) more.
+    std::uintmax_t BytesTaken() const { return file_ ? size_ - left_ : size_ - memory_.size(); }
+
     // The file's path as errors name it; empty for bytes in memory.
     const std::string& Path() const { return path_; }
 

@@ -1,0 +1,63 @@
+#include "Arguments.h"
+
+#include <algorithm>
+
+namespace quillon::cli {
+
+bool ParsedArguments::Has(const std::string& name) const {
+    return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
+}
+
+const std::string* ParsedArguments::Value(const std::string& name) const {
+    for (const auto& o : options)
+        if (o.first == name) return &o.second;
+    return nullptr;
+}
+
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs) {
+    ParsedArguments parsed;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            parsed.positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const bool isLong = argument[1] == '-';
+        std::string name;
+        std::string value;
+        bool hasValue = false;
+        const OptionSpec* spec = nullptr;
+        if (isLong) {
+            const std::size_t equals = argument.find('=');
+            name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+                hasValue = true;
+            }
+            for (const OptionSpec& s : specs)
+                if (name == s.name) spec = &s;
+        } else if (argument.size() == 2) {
+            for (const OptionSpec& s : specs)
+                if (s.shortName == argument[1]) spec = &s;
+        }
+        if (!spec) throw UsageError("不明なオプションです: " + argument);
+        const std::string shown = isLong ? "--" + name : argument;
+        if (spec->takesValue && !hasValue) {
+            if (i + 1 >= arguments.size()) throw UsageError("オプション " + shown + " には値が必要です。");
+            value = arguments[++i];
+        } else if (!spec->takesValue && hasValue) {
+            throw UsageError("オプション " + shown + " は値をとりません。");
+        }
+        if (!spec->repeatable && parsed.Has(spec->name))
+            throw UsageError("オプション --" + std::string(spec->name) + " は一度だけ指定できます。");
+        parsed.options.emplace_back(spec->name, value);
+    }
+    return parsed;
+}
+
+}  // namespace quillon::cli

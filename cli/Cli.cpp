@@ -1,0 +1,139 @@
+#include "Cli.h"
+
+#include "Commands.h"
+#include "Console.h"
+#include "QuillonVersion.h"
+
+namespace quillon::cli {
+namespace {
+
+const char kProgram[] = "quillon-cli";
+
+const char kHelp[] =
+    "使い方: quillon-cli <サブコマンド> [オプション] ファイル...\n"
+    "符号変換構成ファイル (*.txt) を作成・編集・表示・照合します（ウィンドウ版 quillon と同じ規則）。\n"
+    "\n"
+    "サブコマンド:\n"
+    "  new DATA.csv -o OUT.txt [--strain|--no-strain] [--convert SEL] [--keep SEL] [--memo TEXT] [--force]\n"
+    "      計測データファイルから、新規作成と同じ表を作って保存します。\n"
+    "      ひずみゲージチャンネル（単位が「μ」）の符号変換は既定でオン（--no-strain でオフ）。\n"
+    "      OUT に拡張子がなければ「.txt」を付けます。既にあるファイルは --force がなければ置き換えません。\n"
+    "  set CONFIG.txt [--convert SEL] [--keep SEL] [--memo TEXT] [-o OUT.txt] [--force]\n"
+    "      構成ファイルを編集し、その場で保存し直します（-o で別のファイルへ。既にあれば --force が必要）。\n"
+    "      何も変わらなければ書き込みません。\n"
+    "  show FILE [--kind data|config] [--format text|tsv|json] [--no-strain]\n"
+    "      計測データファイルのヘッダーまたは構成ファイルの表を表示します（番号、符号、計測点、単位、\n"
+    "      データファイルはメモも）。種類は拡張子 .csv / .txt で決まり、--kind で指定もできます。\n"
+    "  check CONFIG.txt DATA.csv... [--format text|json]\n"
+    "      構成ファイルが各データファイルに合うかを照合します（チャンネル数、各チャンネルの計測点名と単位）。\n"
+    "      終了コード: 0 すべて適合、1 違いあり、2 エラー。\n"
+    "  preview CONFIG.txt DATA.csv [--rows N] [--format text|tsv|json]\n"
+    "      各チャンネルの先頭値・最小・最大を、構成の符号を適用する前と後で表示します。\n"
+    "      読むのは 5 行目からのデータ行の先頭 N 行（既定 1000）で、ファイルの先頭から 16 MiB までです。\n"
+    "\n"
+    "SEL（--convert は●に、--keep は○にします。繰り返し指定でき、指定した順に適用します）:\n"
+    "  1,3,7-12     チャンネル番号と範囲\n"
+    "  name:GLOB    計測点名がパターンに合うチャンネル（* ? [...] が使えます）\n"
+    "  unit:UNIT    単位が UNIT のチャンネル（μ、µ、u はどれもひずみの単位「μ」）\n"
+    "\n"
+    "オプション:\n"
+    "  -o, --output FILE  保存先      -f, --force  既にあるファイルを置き換えます\n"
+    "  -h, --help         このヘルプ  -v, --version  バージョン\n"
+    "\n"
+    "出力は UTF-8 です（C ロケールの端末でも）。tsv と json は Shift-JIS として読めないバイトを U+FFFD で\n"
+    "示し、json は元のバイトを *_sjis に 16 進で添えます。ファイルに書き込むのは new と set だけで、\n"
+    "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり、2 引数の誤りやファイルのエラー。\n";
+
+const OptionSpec kHelpOption{"help", 'h', false};
+const OptionSpec kConvert{"convert", 0, true, true};
+const OptionSpec kKeep{"keep", 0, true, true};
+const OptionSpec kMemo{"memo", 0, true};
+const OptionSpec kOutput{"output", 'o', true};
+const OptionSpec kForce{"force", 'f', false};
+const OptionSpec kStrain{"strain", 0, false};
+const OptionSpec kNoStrain{"no-strain", 0, false};
+const OptionSpec kFormat{"format", 0, true};
+
+struct Command {
+    const char* name;
+    std::size_t minFiles;
+    std::size_t maxFiles;  // 0: no upper bound
+    std::vector<OptionSpec> options;
+    int (*run)(const ParsedArguments&);
+};
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"new", 1, 1, {kHelpOption, kOutput, kStrain, kNoStrain, kConvert, kKeep, kMemo, kForce}, RunNew},
+        {"set", 1, 1, {kHelpOption, kOutput, kConvert, kKeep, kMemo, kForce}, RunSet},
+        {"show", 1, 1, {kHelpOption, {"kind", 0, true}, kFormat, kStrain, kNoStrain}, RunShow},
+        {"check", 2, 0, {kHelpOption, kFormat}, RunCheck},
+        {"preview", 2, 2, {kHelpOption, {"rows", 0, true}, kFormat}, RunPreview},
+    };
+    return commands;
+}
+
+int Usage(const std::string& message) {
+    Warn(message + "\n詳しくは「" + kProgram + " --help」を参照してください。\n");
+    return kFailure;
+}
+
+}  // namespace
+
+void Print(std::string_view text) { Write(Stream::Out, text); }
+
+void Warn(std::string_view text) { Write(Stream::Error, std::string(kProgram) + ": " + std::string(text)); }
+
+int Run(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return Usage("サブコマンドを指定してください (new, set, show, check, preview)。");
+    const std::string& first = arguments[0];
+    if (first == "-h" || first == "--help" || first == "help") {
+        Print(kHelp);
+        return kSuccess;
+    }
+    if (first == "-v" || first == "--version") {
+        Print(std::string(kProgram) + " " QUILLON_VERSION "\n");
+        return kSuccess;
+    }
+    const Command* command = nullptr;
+    for (const Command& c : Commands())
+        if (first == c.name) command = &c;
+    if (!command) return Usage("不明なサブコマンドです: " + first);
+    try {
+        const ParsedArguments parsed =
+            ParseArguments({arguments.begin() + 1, arguments.end()}, command->options);
+        if (parsed.Has("help")) {
+            Print(kHelp);
+            return kSuccess;
+        }
+        const std::size_t files = parsed.positional.size();
+        if (files < command->minFiles || (command->maxFiles && files > command->maxFiles))
+            throw UsageError(std::string(command->name) + " に渡すファイルの数が正しくありません。");
+        return command->run(parsed);
+    } catch (const UsageError& e) {
+        return Usage(e.what());
+    } catch (const Failure& f) {
+        Warn(f.message + "\n");
+        return kFailure;
+    } catch (...) {
+        Warn(MessageFor(std::current_exception(), FileRole::NoFile) + "\n");
+        return kFailure;
+    }
+}
+
+std::filesystem::path PathArgument(const std::string& argument) {
+    if (argument.empty()) throw UsageError("ファイル名が空です。");
+    return std::filesystem::u8path(argument);
+}
+
+std::string Shown(const std::filesystem::path& path) { return ShownPath(path.u8string()); }
+
+Format FormatOption(const ParsedArguments& arguments) {
+    const std::string* format = arguments.Value("format");
+    if (!format || *format == "text") return Format::Text;
+    if (*format == "tsv") return Format::Tsv;
+    if (*format == "json") return Format::Json;
+    throw UsageError("--format には text、tsv、json のいずれかを指定してください: " + *format);
+}
+
+}  // namespace quillon::cli

@@ -1,0 +1,51 @@
+// The subcommands and what they share.
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "Arguments.h"
+#include "Messages.h"
+
+namespace quillon::cli {
+
+// A failure already worded for the user (Japanese, UTF-8): the program says it and exits
+// with kFailure.
+struct Failure {
+    std::string message;
+};
+
+// Runs `work`; a file, memo or memory error it throws becomes a Failure with the window's
+// words for it, for a file of the given role.
+template <typename Work>
+decltype(auto) Doing(FileRole role, Work&& work) {
+    try {
+        return work();
+    } catch (const UsageError&) {
+        throw;
+    } catch (...) {
+        throw Failure{MessageFor(std::current_exception(), role)};
+    }
+}
+
+// A file named on the command line. Throws UsageError for an empty name.
+std::filesystem::path PathArgument(const std::string& argument);
+// A path as messages and output show it.
+std::string Shown(const std::filesystem::path& path);
+
+enum class Format { Text, Tsv, Json };
+// The --format option: text (the default), tsv or json.
+Format FormatOption(const ParsedArguments& arguments);
+
+void Print(std::string_view text);  // standard output
+void Warn(std::string_view text);   // standard error, after the program's name
+
+int RunNew(const ParsedArguments& arguments);
+int RunSet(const ParsedArguments& arguments);
+int RunShow(const ParsedArguments& arguments);
+int RunCheck(const ParsedArguments& arguments);
+int RunPreview(const ParsedArguments& arguments);
+
+}  // namespace quillon::cli

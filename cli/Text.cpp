@@ -1,0 +1,182 @@
+#include "Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "ShiftJisText.h"
+#include "Unicode.h"
+
+namespace quillon::cli {
+namespace {
+
+bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+std::string ControlEscape(char32_t c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(c));
+    return text;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+int Width(char32_t c) {
+    if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F)) return 0;
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+                      (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+                      (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+                      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                      (c >= 0x20000 && c <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
+
+}  // namespace
+
+std::string Visible(std::string_view text) {
+    std::string out;
+    for (char32_t c : CodePoints(text)) {
+        if (IsControl(c))
+            out += ControlEscape(c);
+        else
+            AppendUtf8(out, c);
+    }
+    return out;
+}
+
+namespace {
+
+std::string TsvField(const std::string& text) {
+    std::string out;
+    for (char32_t c : CodePoints(text)) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (IsControl(c))
+            out += ControlEscape(c);
+        else
+            AppendUtf8(out, c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FromShiftJis(std::string_view bytes) { return Utf16ToUtf8(ShiftJisToUtf16(bytes)); }
+
+std::string Hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string JsonString(std::string_view utf8) {
+    std::string out = "\"";
+    for (char32_t c : CodePoints(utf8)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20) {
+            char text[8];
+            std::snprintf(text, sizeof text, "\\u%04X", static_cast<unsigned>(c));
+            out += text;
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out + "\"";
+}
+
+std::u32string CodePoints(std::string_view utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        // Each character is checked on its own, so one stray byte costs one U+FFFD.
+        const std::optional<std::u16string> one =
+            length && i + length <= utf8.size() ? Utf8ToUtf16(utf8.substr(i, length)) : std::nullopt;
+        if (!one) {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        const std::u16string& u = *one;
+        out += u.size() == 2 ? 0x10000 + ((char32_t(u[0]) - 0xD800) << 10) + (u[1] - 0xDC00) : char32_t(u[0]);
+        i += length;
+    }
+    return out;
+}
+
+int TerminalColumns(std::string_view utf8) {
+    int columns = 0;
+    for (char32_t c : CodePoints(utf8)) columns += Width(c);
+    return columns;
+}
+
+std::string AlignedText(const TextTable& table) {
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> header;
+    for (const std::string& cell : table.header) header.push_back(Visible(cell));
+    lines.push_back(std::move(header));
+    for (const auto& row : table.rows) {
+        std::vector<std::string> shown;
+        for (const std::string& cell : row) shown.push_back(Visible(cell));
+        lines.push_back(std::move(shown));
+    }
+    std::vector<int> widths(table.header.size(), 0);
+    for (const auto& line : lines)
+        for (std::size_t c = 0; c < line.size() && c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], TerminalColumns(line[c]));
+    std::string out;
+    for (const auto& line : lines) {
+        std::string text;
+        for (std::size_t c = 0; c < line.size() && c < widths.size(); ++c) {
+            const std::string pad(static_cast<std::size_t>(widths[c] - TerminalColumns(line[c])), ' ');
+            const bool right = c < table.rightAligned.size() && table.rightAligned[c];
+            if (c > 0) text += "  ";
+            text += right ? pad + line[c] : line[c] + pad;
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out += text + "\n";
+    }
+    return out;
+}
+
+std::string TabSeparated(const TextTable& table) {
+    std::string out;
+    auto line = [&out](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c) out += (c ? "\t" : "") + TsvField(cells[c]);
+        out += "\n";
+    };
+    line(table.header);
+    for (const auto& row : table.rows) line(row);
+    return out;
+}
+
+}  // namespace quillon::cli

@@ -1,0 +1,44 @@
+// Texts as the command line shows them: Shift-JIS file texts decoded, tables aligned for a
+// terminal or separated by tabs, and JSON strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon::cli {
+
+// Shift-JIS bytes as UTF-8 text. Each byte that does not decode shows as U+FFFD, so that
+// nothing is dropped; control characters are left to the output format.
+std::string FromShiftJis(std::string_view bytes);
+
+// The text with each control character as "\xNN", for a terminal.
+std::string Visible(std::string_view utf8);
+
+// The bytes as upper-case hexadecimal digits, two per byte: "8C76".
+std::string Hex(std::string_view bytes);
+
+// A JSON string, quotes included: '"', '\' and control characters escaped, everything
+// else as UTF-8.
+std::string JsonString(std::string_view utf8);
+
+// The columns a text takes on a terminal: 2 for East Asian wide and full-width
+// characters, 0 for combining marks, 1 for anything else.
+int TerminalColumns(std::string_view utf8);
+
+// Unicode code points of UTF-8 text; a byte that is not valid UTF-8 counts as U+FFFD.
+std::u32string CodePoints(std::string_view utf8);
+
+struct TextTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> rightAligned;  // per column; missing entries are left-aligned
+};
+
+// For a terminal: columns aligned, two spaces apart, control characters as "\xNN".
+std::string AlignedText(const TextTable& table);
+// For scripts: the header line and one line per row, fields separated by tabs, with "\\",
+// "\t" and "\xNN" for a backslash, a tab and other control characters.
+std::string TabSeparated(const TextTable& table);
+
+}  // namespace quillon::cli
