@@ -153,7 +153,9 @@ int RunPreview(const ParsedArguments& arguments) {
             return Negated(*v);
         };
         const std::optional<std::string> firstAfter = after(col.first);
-        const std::optional<std::string> minAfter = after(col.max), maxAfter = after(col.min);
+        // Inverting the sign turns the maximum into the minimum.
+        const std::optional<std::string> minAfter = convert ? after(col.max) : col.min;
+        const std::optional<std::string> maxAfter = convert ? after(col.min) : col.max;
         table.rows.push_back({std::to_string(c + 1), convert ? "●" : "○", FromShiftJis(e.name), FromShiftJis(e.unit),
                               FromShiftJis(col.first.value_or("")), col.min.value_or(""), col.max.value_or(""),
                               FromShiftJis(firstAfter.value_or("")), minAfter.value_or(""), maxAfter.value_or(""),

@@ -1,0 +1,452 @@
+// quillon-cli end to end: the built program run on real files with Japanese names, in a
+// folder of its own, as a script would run it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "QuillonVersion.h"
+#include "RunProgram.h"
+#include "ShiftJisText.h"
+#include "TempDir.h"
+#include "Unicode.h"
+
+namespace quillon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+// Shift-JIS bytes of UTF-8 text.
+std::string Sjis(std::string_view utf8) { return *Utf16ToShiftJis(*Utf8ToUtf16(utf8)); }
+
+const std::string kTitleLine = Sjis("構成ファイル") + "\r\n";
+
+// Twelve channels: two displacements, three strain gauges, two loads, a temperature, three
+// voltages and a spare with an empty unit.
+const char* const kNames[] = {"変位1", "変位2", "SG1", "SG2", "SG3", "荷重A", "荷重B", "温度", "Aセンサ", "Bセンサ", "Cセンサ", "予備"};
+const char* const kUnits[] = {"mm", "mm", "μ", "μ", "μ", "kN", "kN", "℃", "V", "V", "V", ""};
+
+std::string HeaderLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + fields[i];
+    return line + "\r\n";
+}
+
+struct Channels {
+    std::vector<std::string> names, units;  // Shift-JIS
+};
+
+Channels Rig() {
+    Channels c;
+    for (int i = 0; i < 12; ++i) c.names.push_back(Sjis(kNames[i])), c.units.push_back(Sjis(kUnits[i]));
+    return c;
+}
+
+std::string DataFile(const Channels& c, const std::string& rows = "") {
+    std::vector<std::string> memos;
+    for (std::size_t i = 1; i <= c.names.size(); ++i) memos.push_back("m" + std::to_string(i));
+    return Sjis("試験,2026/12/16") + "\r\n" + HeaderLine(c.names) + HeaderLine(memos) + HeaderLine(c.units) + rows;
+}
+
+// A configuration file as the program writes it.
+std::string ConfigFile(const Channels& c, const std::string& marks, const std::string& memo = Sjis("符号変換")) {
+    std::string text = kTitleLine + memo + "\r\n";
+    for (std::size_t i = 0; i < c.names.size(); ++i)
+        text += std::string(1, marks[i]) + "," + std::to_string(i + 1) + "," + c.names[i] + "," + c.units[i] + "\r\n";
+    return text;
+}
+
+// The T and C of a configuration file's channel lines, in order.
+std::string Marks(const std::string& file) {
+    std::string marks;
+    std::size_t line = 0;
+    for (std::size_t pos = 0; pos < file.size(); ++line) {
+        if (line >= 2) marks += file[pos];
+        const std::size_t end = file.find('\n', pos);
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return marks;
+}
+
+// Every file in the folder with its bytes: what a failed run must leave as it was.
+std::map<fs::path, std::string> Contents(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path()] = entry.is_regular_file() ? ReadBytes(entry.path()) : "<folder>";
+    return files;
+}
+
+// The "kind" values of check's JSON, in order.
+std::vector<std::string> Kinds(const std::string& json) {
+    std::vector<std::string> kinds;
+    const std::regex kind("\"kind\": \"([a-z]+)\"");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), kind); it != std::sregex_iterator(); ++it)
+        kinds.push_back((*it)[1]);
+    return kinds;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    // Runs quillon-cli in the test's folder.
+    ProgramRun Run(const Args& arguments) { return RunProgram(fs::u8path(QUILLON_CLI), arguments, dir_.path()); }
+    fs::path Path(const std::string& utf8) const { return dir_.path() / fs::u8path(utf8); }
+    void Write(const std::string& utf8, const std::string& bytes) { WriteBytes(Path(utf8), bytes); }
+    std::string Read(const std::string& utf8) const { return ReadBytes(Path(utf8)); }
+
+    TempDir dir_{"quillon-cli-test"};
+};
+
+TEST_F(Cli, HelpAndVersion) {
+    const ProgramRun help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* word : {"new", "set", "show", "check", "preview", "--force", "--no-strain", "16 MiB", "name:", "unit:"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(Run({"show", "--help"}).out, help.out);
+    const ProgramRun version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quillon-cli " QUILLON_VERSION "\n");
+}
+
+TEST_F(Cli, NewMarksTheSelectedChannelsInOrder) {
+    Write("計測データ.csv", DataFile(Rig()));
+    struct Case {
+        Args options;
+        std::string marks;
+    } cases[] = {
+        {{}, "TTCCCTTTTTTT"},  // strain gauges converted by default
+        {{"--strain"}, "TTCCCTTTTTTT"},
+        {{"--no-strain"}, "TTTTTTTTTTTT"},
+        {{"--no-strain", "--convert", "1,3,7-12"}, "CTCTTTCCCCCC"},
+        {{"--no-strain", "--convert", "2", "--convert", "4-5"}, "TCTCCTTTTTTT"},
+        {{"--no-strain", "--convert", "name:変位*"}, "CCTTTTTTTTTT"},
+        {{"--no-strain", "--convert", "name:荷重?"}, "TTTTTCCTTTTT"},
+        {{"--no-strain", "--convert", "name:[A-B]センサ"}, "TTTTTTTTCCTT"},
+        {{"--no-strain", "--convert", "name:[!A-B]センサ"}, "TTTTTTTTTTCT"},
+        {{"--no-strain", "--convert", "name:SG[13]"}, "TTCTCTTTTTTT"},
+        {{"--no-strain", "--convert", "name:*"}, "CCCCCCCCCCCC"},
+        {{"--no-strain", "--convert", "name:sg*"}, "TTTTTTTTTTTT"},  // case counts
+        {{"--no-strain", "--convert", "unit:μ"}, "TTCCCTTTTTTT"},     // U+03BC
+        {{"--no-strain", "--convert", "unit:µ"}, "TTCCCTTTTTTT"},     // U+00B5
+        {{"--no-strain", "--convert", "unit:u"}, "TTCCCTTTTTTT"},
+        {{"--no-strain", "--convert", "unit:kN"}, "TTTTTCCTTTTT"},
+        {{"--no-strain", "--convert", "unit:℃"}, "TTTTTTTCTTTT"},
+        {{"--no-strain", "--convert", "unit:"}, "TTTTTTTTTTTC"},
+        {{"--convert", "1-12", "--keep", "unit:μ"}, "CCTTTCCCCCCC"},
+        {{"--keep", "unit:μ", "--convert", "1-12"}, "CCCCCCCCCCCC"},  // applied in order
+        {{"--keep", "3", "--convert", "name:SG?", "--keep", "4"}, "TTCTCTTTTTTT"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = "構成" + std::to_string(++n);
+        Args args = {"new", "計測データ.csv", "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = Run(args);
+        ASSERT_EQ(run.exitCode, 0) << out << run.err;
+        EXPECT_EQ(Marks(Read(out + ".txt")), c.marks) << ::testing::PrintToString(c.options);
+    }
+}
+
+TEST_F(Cli, NewWritesTheFileTheWindowWouldSave) {
+    Write("入力.csv", DataFile(Rig()));
+    const ProgramRun run = Run({"new", "入力.csv", "-o", "出力", "--convert", "1", "--memo", "右側の変位計"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("出力.txt"), std::string::npos);
+    EXPECT_EQ(Read("出力.txt"), ConfigFile(Rig(), "CTCCCTTTTTTT", Sjis("右側の変位計")));
+    // A name with an extension is taken as it stands.
+    ASSERT_EQ(Run({"new", "入力.csv", "-o", "出力.cfg"}).exitCode, 0);
+    EXPECT_EQ(Read("出力.cfg"), ConfigFile(Rig(), "TTCCCTTTTTTT"));
+}
+
+TEST_F(Cli, NewReplacesAFileOnlyWithForce) {
+    Write("データ.csv", DataFile(Rig()));
+    Write("構成.txt", "old");
+    for (const std::string out : {"構成", "構成.txt"}) {
+        const ProgramRun run = Run({"new", "データ.csv", "-o", out});
+        EXPECT_EQ(run.exitCode, 2) << out;
+        EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+        EXPECT_EQ(Read("構成.txt"), "old");
+    }
+    ASSERT_EQ(Run({"new", "データ.csv", "-o", "構成", "--force"}).exitCode, 0);
+    EXPECT_EQ(Read("構成.txt"), ConfigFile(Rig(), "TTCCCTTTTTTT"));
+}
+
+TEST_F(Cli, BadArgumentsWriteNothingAndExitWith2) {
+    fs::create_directory(Path("入力フォルダ"));
+    Write("入力フォルダ/データ.csv", DataFile(Rig()));
+    Write("構成.txt", ConfigFile(Rig(), "TTCCCTTTTTTT"));
+    Write("短い.csv", "title\r\nA,B\r\n");
+    const std::string csv = "入力フォルダ/データ.csv";
+    const Args cases[] = {
+        {},
+        {"make"},
+        {"new", csv},                                      // no -o
+        {"new", csv, "-o"},                                // -o without its value
+        {"new", csv, "-o", "a", "-o", "b"},
+        {"new", csv, "-o", "a", "--colour"},
+        {"new", csv, "-o", "a", "--force=yes"},
+        {"new", csv, "-o", "a", "--strain", "--no-strain"},
+        {"new", csv, csv, "-o", "a"},
+        {"new", "", "-o", "a"},
+        {"new", csv, "-o", ""},
+        {"new", csv, "-o", "a", "--convert", "0"},
+        {"new", csv, "-o", "a", "--convert", "13"},        // past the last channel
+        {"new", csv, "-o", "a", "--convert", "5-3"},
+        {"new", csv, "-o", "a", "--convert", "1,,2"},
+        {"new", csv, "-o", "a", "--convert", "x"},
+        {"new", csv, "-o", "a", "--keep", "12-13"},
+        {"new", csv, "-o", "a", "--memo", "一行目\n二行目"},
+        {"new", csv, "-o", "a", "--memo", "絵文字😀"},   // no Shift-JIS code
+        {"new", csv, "-o", "a", "--memo", std::string(5000, 'x')},
+        {"new", "無い.csv", "-o", "a"},
+        {"new", "短い.csv", "-o", "a"},
+        {"new", "入力フォルダ", "-o", "a"},
+        {"set", "構成.txt", "--convert", "99"},
+        {"set", "構成.txt", "--memo", "a\rb"},
+        {"set", "無い.txt", "--convert", "1"},
+        {"show", csv, "--format", "xml"},
+        {"show", csv, "--kind", "table"},
+        {"show", "構成.dat"},
+        {"check", "構成.txt"},
+        {"check", "構成.txt", csv, "--format", "tsv"},
+        {"preview", "構成.txt"},
+        {"preview", "構成.txt", csv, "--rows", "0"},
+        {"preview", "構成.txt", csv, "--rows", "ten"},
+        {"preview", "構成.txt", csv, "--rows", "99999999999999999999"},
+    };
+    const auto before = Contents(dir_.path());
+    for (const Args& args : cases) {
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args) << run.out;
+        EXPECT_NE(run.err.find("quillon-cli: "), std::string::npos) << ::testing::PrintToString(args);
+        EXPECT_EQ(Contents(dir_.path()), before) << ::testing::PrintToString(args);
+    }
+    // The messages are the window's own sentences.
+    EXPECT_NE(Run({"new", "無い.csv", "-o", "a"}).err.find("ファイルを開けません。"), std::string::npos);
+    EXPECT_NE(Run({"new", "短い.csv", "-o", "a"}).err.find("ヘッダー（4行）がそろっていません。"), std::string::npos);
+    EXPECT_NE(Run({"new", csv, "-o", "a", "--memo", "絵文字😀"}).err.find("はShift-JISで書き込めません。"),
+              std::string::npos);
+}
+
+TEST_F(Cli, SetEditsInPlaceAndKeepsEveryOtherByte) {
+    // Names and units with bytes that are not Shift-JIS: a lead byte without its trail, a
+    // byte no character starts with.
+    Channels c = Rig();
+    c.names[0] = "\x83\xFF" "A";
+    c.units[1] = "\xFD";
+    c.names[11] = "\x81";
+    const std::string memo = Sjis("第2回") + "\xA0";
+    Write("構成.txt", ConfigFile(c, "TTCCCTTTTTTT", memo));
+
+    ProgramRun run = Run({"set", "構成.txt", "--convert", "2", "--keep", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Read("構成.txt"), ConfigFile(c, "TCTCCTTTTTTT", memo));
+
+    // Nothing changed: nothing written, and it says so.
+    const auto before = Contents(dir_.path());
+    run = Run({"set", "構成.txt", "--convert", "2"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("変更はありません"), std::string::npos);
+    EXPECT_EQ(Contents(dir_.path()), before);
+
+    run = Run({"set", "構成.txt", "--memo", "新しいメモ"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Read("構成.txt"), ConfigFile(c, "TCTCCTTTTTTT", Sjis("新しいメモ")));
+
+    // -o writes elsewhere and leaves the file read alone; an existing file needs --force.
+    run = Run({"set", "構成.txt", "--convert", "name:*", "-o", "全部"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Read("全部.txt"), ConfigFile(c, "CCCCCCCCCCCC", Sjis("新しいメモ")));
+    EXPECT_EQ(Read("構成.txt"), ConfigFile(c, "TCTCCTTTTTTT", Sjis("新しいメモ")));
+    EXPECT_EQ(Run({"set", "構成.txt", "-o", "全部"}).exitCode, 2);
+    EXPECT_EQ(Run({"set", "構成.txt", "-o", "全部", "--force"}).exitCode, 0);
+    EXPECT_EQ(Read("全部.txt"), Read("構成.txt"));
+}
+
+TEST_F(Cli, AReadOnlyTargetIsLeftAlone) {
+#ifndef _WIN32
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+#endif
+    Write("データ.csv", DataFile(Rig()));
+    const std::string config = ConfigFile(Rig(), "TTTTTTTTTTTT");
+    Write("構成.txt", config);
+    fs::permissions(Path("構成.txt"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto before = Contents(dir_.path());
+    for (const Args& args : {Args{"set", "構成.txt", "--convert", "1"},
+                             Args{"new", "データ.csv", "-o", "構成.txt", "--force"}}) {
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(run.err.find("書き込みが許可されていないファイルのため、保存できません。"), std::string::npos) << run.err;
+        EXPECT_EQ(Contents(dir_.path()), before);
+    }
+    fs::permissions(Path("構成.txt"), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(Cli, ShowsADataFileAndAConfigFile) {
+    Channels c;
+    c.names = {Sjis("変位"), "SG1", "\x83\xFF"};
+    c.units = {"mm", Sjis("μ"), "\x09V"};
+    Write("ヘッダー.csv", DataFile(c));
+    Write("構成.txt", ConfigFile(c, "CTC", Sjis("メモ欄")));
+
+    ProgramRun run = Run({"show", "ヘッダー.csv"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Wide characters take two columns; a byte that does not decode shows as U+FFFD and
+    // a control character as an escape.
+    EXPECT_EQ(run.out,
+              "CH  符号  計測点  単位   メモ\n"
+              " 1  ○     変位    mm     m1\n"
+              " 2  ●     SG1     μ      m2\n"
+              " 3  ○     \uFFFD\uFFFD      \\x09V  m3\n"
+              "3 チャンネル、変換 1\n");
+    run = Run({"show", "ヘッダー.csv", "--no-strain", "--format", "tsv"});
+    EXPECT_EQ(run.out,
+              "CH\t符号\t計測点\t単位\tメモ\n"
+              "1\t○\t変位\tmm\tm1\n"
+              "2\t○\tSG1\tμ\tm2\n"
+              "3\t○\t\uFFFD\uFFFD\t\\tV\tm3\n");
+    run = Run({"show", "ヘッダー.csv", "--format", "json"});
+    EXPECT_NE(run.out.find("\"name\": \"\uFFFD\uFFFD\", \"name_sjis\": \"83FF\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"unit\": \"\\tV\", \"unit_sjis\": \"0956\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"channels\": 3, \"converted\": 1"), std::string::npos) << run.out;
+
+    run = Run({"show", "構成.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "メモ  メモ欄\n"
+              "CH  符号  計測点  単位\n"
+              " 1  ●     変位    mm\n"
+              " 2  ○     SG1     μ\n"
+              " 3  ●     \uFFFD\uFFFD      \\x09V\n"
+              "3 チャンネル、変換 2\n");
+    run = Run({"show", "構成.txt", "--format", "json"});
+    EXPECT_NE(run.out.find("\"kind\": \"config\", \"memo\": \"メモ欄\""), std::string::npos) << run.out;
+    // The kind by name, in any case, or as told.
+    WriteBytes(Path("構成.TXT.dat"), ReadBytes(Path("構成.txt")));
+    EXPECT_EQ(Run({"show", "構成.TXT.dat", "--kind", "config"}).exitCode, 0);
+    WriteBytes(Path("ヘッダー.CSV"), ReadBytes(Path("ヘッダー.csv")));
+    EXPECT_EQ(Run({"show", "ヘッダー.CSV"}).out, Run({"show", "ヘッダー.csv"}).out);
+}
+
+TEST_F(Cli, CheckNamesEveryDifference) {
+    Write("構成.txt", ConfigFile(Rig(), "TTCCCTTTTTTT"));
+    auto variant = [](auto change) {
+        Channels c = Rig();
+        change(c);
+        return DataFile(c);
+    };
+    struct Case {
+        const char* file;
+        std::string data;
+        std::vector<std::string> kinds;
+    } cases[] = {
+        {"同じ.csv", DataFile(Rig()), {}},
+        {"改名.csv", variant([](Channels& c) { c.names[6] = Sjis("荷重C"); }), {"renamed"}},
+        {"単位.csv", variant([](Channels& c) { c.units[5] = "N"; }), {"unit"}},
+        {"欠落.csv", variant([](Channels& c) { c.names.pop_back(), c.units.pop_back(); }), {"count", "missing"}},
+        {"追加.csv", variant([](Channels& c) { c.names.push_back("X"), c.units.push_back("V"); }), {"count", "extra"}},
+        // A channel inserted before channel 11: 11 and 12 move down by one.
+        {"移動.csv",
+         variant([](Channels& c) {
+             c.names.insert(c.names.begin() + 10, Sjis("新設")), c.units.insert(c.units.begin() + 10, "V");
+         }),
+         {"count", "moved", "moved", "extra"}},
+        // Two channels swapped, one of them with a new unit.
+        {"入替.csv",
+         variant([](Channels& c) {
+             std::swap(c.names[0], c.names[1]);
+             c.units[0] = "cm";
+         }),
+         {"moved", "moved", "unit"}},
+    };
+    for (const Case& c : cases) {
+        Write(c.file, c.data);
+        const ProgramRun json = Run({"check", "構成.txt", c.file, "--format", "json"});
+        EXPECT_EQ(json.exitCode, c.kinds.empty() ? 0 : 1) << c.file << json.err;
+        EXPECT_EQ(Kinds(json.out), c.kinds) << c.file << "\n" << json.out;
+        const ProgramRun text = Run({"check", "構成.txt", c.file});
+        EXPECT_EQ(text.exitCode, json.exitCode);
+        EXPECT_EQ(text.out.rfind(c.file + std::string(c.kinds.empty() ? ": 適合します" : ": 適合しません"), 0), 0u)
+            << text.out;
+    }
+    // The words for each kind, and one summary line per file.
+    const ProgramRun all = Run({"check", "構成.txt", "同じ.csv", "改名.csv", "移動.csv", "単位.csv"});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_EQ(all.out,
+              "同じ.csv: 適合します（12 チャンネル）\n"
+              "改名.csv: 適合しません（違い 1 件）\n"
+              "  CH 7: 計測点名が違います: 「荷重B」 → 「荷重C」（名前の変更）\n"
+              "移動.csv: 適合しません（違い 4 件）\n"
+              "  チャンネル数が違います: 構成 12、データ 13\n"
+              "  CH 11: 計測点 「Cセンサ」 はデータの CH 12 にあります（移動）\n"
+              "  CH 12: 計測点 「予備」 はデータの CH 13 にあります（移動）\n"
+              "  データの CH 11: 計測点 「新設」 は構成にありません（追加）\n"
+              "単位.csv: 適合しません（違い 1 件）\n"
+              "  CH 6 「荷重A」: 単位が違います: 「kN」 → 「N」\n");
+    // A file that cannot be read is an error, and the others are still checked.
+    const ProgramRun error = Run({"check", "構成.txt", "無い.csv", "同じ.csv"});
+    EXPECT_EQ(error.exitCode, 2);
+    EXPECT_NE(error.out.find("同じ.csv: 適合します"), std::string::npos);
+    EXPECT_NE(error.err.find("ファイルを開けません。"), std::string::npos);
+}
+
+TEST_F(Cli, PreviewShowsValuesBeforeAndAfterTheSign) {
+    Channels c;
+    c.names = {"P1", "P2", "P3", Sjis("状態")};
+    c.units = {"mm", "mm", "kN", ""};
+    Write("設定.txt", ConfigFile(c, "CTCC"));
+    Write("データ.csv", DataFile(c,
+                                 "1.5,-2,0,OK\r\n"
+                                 "-0.25,4,+3e2," + Sjis("異常") + "\r\n"
+                                 "2,x, 7 ,\r\n"
+                                 "10,1.0E1\r\n"));
+    ProgramRun run = Run({"preview", "設定.txt", "データ.csv", "--format", "json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const char* expected[] = {
+        "\"rows_read\": 4, \"byte_limit_reached\": false",
+        "\"first\": \"1.5\", \"min\": \"-0.25\", \"max\": \"10\", \"first_after\": \"-1.5\", \"min_after\": \"-10\", "
+        "\"max_after\": \"0.25\", \"non_numeric\": 0",
+        // kept as it is; "x" is not a number
+        "\"first\": \"-2\", \"min\": \"-2\", \"max\": \"1.0E1\", \"first_after\": \"-2\", \"min_after\": \"-2\", "
+        "\"max_after\": \"1.0E1\", \"non_numeric\": 1",
+        // zero keeps its sign; a field missing from a row is not a number
+        "\"first\": \"0\", \"min\": \"0\", \"max\": \"+3e2\", \"first_after\": \"0\", \"min_after\": \"-3e2\", "
+        "\"max_after\": \"0\", \"non_numeric\": 1",
+        "\"first\": \"OK\", \"min\": null, \"max\": null, \"first_after\": \"OK\", \"min_after\": null, "
+        "\"max_after\": null, \"non_numeric\": 4",
+    };
+    for (const char* text : expected) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+
+    run = Run({"preview", "設定.txt", "データ.csv", "--rows", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("データ行 1 行を読みました。"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("異常"), std::string::npos) << "only row 1 is read\n" << run.out;
+}
+
+TEST_F(Cli, PreviewReadsAHugeFileOnlyToItsBound) {
+    Channels c;
+    c.names = {"P1", "P2"};
+    c.units = {"mm", "mm"};
+    Write("設定.txt", ConfigFile(c, "TC"));
+    // 17 MiB of rows, then a gigabyte of zero bytes that no line reader could take (a
+    // line of it is far past the line cap): a preview that read past its bound would fail.
+    std::string rows;
+    for (int i = 0; rows.size() < (std::size_t{17} << 20); ++i) rows += std::to_string(i % 1000) + ",-1.5\r\n";
+    Write("大きい.csv", DataFile(c, rows));
+    fs::resize_file(Path("大きい.csv"), std::uintmax_t{1} << 30);
+
+    ProgramRun run = Run({"preview", "設定.txt", "大きい.csv", "--rows", "1000000000", "--format", "json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"byte_limit_reached\": true"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"min\": \"0\", \"max\": \"999\""), std::string::npos) << run.out;
+    // The default: the first 1000 rows.
+    run = Run({"preview", "設定.txt", "大きい.csv", "--format", "json"});
+    EXPECT_NE(run.out.find("\"rows_read\": 1000, \"byte_limit_reached\": false"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace quillon::testing
