@@ -1,5 +1,5 @@
-# Installs the build into a scratch prefix and checks that the program, its desktop entry, its
-# icons, its metainfo and its manual page land where a Linux desktop and man look for them.
+# Installs the build into a scratch prefix and checks that the programs, the desktop entry, the
+# icons, the metainfo and the manual pages land where a Linux desktop and man look for them.
 # cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DBINDIR=bin -DDATADIR=share -P InstallCheck.cmake
 cmake_minimum_required(VERSION 3.16)
 file(REMOVE_RECURSE "${PREFIX}")
@@ -11,11 +11,14 @@ endif()
 
 set(expected
     "${BINDIR}/quillon"
+    "${BINDIR}/quillon-cli"
     "${DATADIR}/applications/quillon.desktop"
     "${DATADIR}/icons/hicolor/scalable/apps/quillon.svg"
     "${DATADIR}/metainfo/org.quillon.Quillon.metainfo.xml"
     "${DATADIR}/man/man1/quillon.1.gz"
-    "${DATADIR}/man/ja/man1/quillon.1.gz")
+    "${DATADIR}/man/ja/man1/quillon.1.gz"
+    "${DATADIR}/man/man1/quillon-cli.1.gz"
+    "${DATADIR}/man/ja/man1/quillon-cli.1.gz")
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND expected "${DATADIR}/icons/hicolor/${size}x${size}/apps/quillon.png")
 endforeach()
