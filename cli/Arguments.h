@@ -15,10 +15,10 @@ public:
 };
 
 struct OptionSpec {
-    const char* name;          // the long name without "--"
-    char shortName;            // a one-letter name after "-", or 0
-    bool takesValue;           // "--name VALUE" or "--name=VALUE"
-    bool repeatable = false;   // may be given more than once (each is kept, in order)
+    const char* name;         // the long name without "--"
+    char shortName;           // a one-letter name after "-", or 0
+    bool takesValue;          // "--name VALUE" or "--name=VALUE"
+    bool repeatable = false;  // may be given more than once (each is kept, in order)
 };
 
 struct ParsedArguments {

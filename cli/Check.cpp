@@ -30,8 +30,8 @@ struct Difference {
 // match.
 std::vector<Difference> Compare(const std::vector<Channel>& config, const std::vector<Channel>& data) {
     const int nc = static_cast<int>(config.size()), nd = static_cast<int>(data.size());
-    std::vector<int> match(nc + 1, 0);          // configuration number -> data number
-    std::vector<bool> taken(nd + 1, false);     // data numbers matched
+    std::vector<int> match(nc + 1, 0);       // configuration number -> data number
+    std::vector<bool> taken(nd + 1, false);  // data numbers matched
     for (int i = 1; i <= std::min(nc, nd); ++i)
         if (config[i - 1].name == data[i - 1].name) match[i] = i, taken[i] = true;
     std::vector<bool> moved(nc + 1, false);
@@ -94,8 +94,7 @@ std::string Describe(const Difference& d, const std::vector<Channel>& config, co
                Quoted(c->name) + ": 単位が違います: " + Quoted(c->unit) + " → " + Quoted(x->unit);
     case Difference::Kind::Moved:
         return "CH " + ci + ": 計測点 " + Quoted(c->name) + " はデータの CH " + dj + " にあります（移動）";
-    case Difference::Kind::Missing:
-        return "CH " + ci + ": 計測点 " + Quoted(c->name) + " はデータにありません（欠落）";
+    case Difference::Kind::Missing: return "CH " + ci + ": 計測点 " + Quoted(c->name) + " はデータにありません（欠落）";
     case Difference::Kind::Extra:
         return "データの CH " + dj + ": 計測点 " + Quoted(x->name) + " は構成にありません（追加）";
     }
@@ -107,15 +106,14 @@ std::string JsonChannel(const Channel& c) {
            "\", \"unit\": " + JsonString(FromShiftJis(c.unit)) + ", \"unit_sjis\": \"" + Hex(c.unit) + "\"}";
 }
 
-std::string JsonDifference(const Difference& d, const std::vector<Channel>& config,
-                           const std::vector<Channel>& data) {
+std::string JsonDifference(const Difference& d, const std::vector<Channel>& config, const std::vector<Channel>& data) {
     std::string out = std::string("{\"kind\": \"") + KindName(d.kind) + "\"";
     if (d.configNumber)
-        out += ", \"channel\": " + std::to_string(d.configNumber) + ", \"config\": " +
-               JsonChannel(config[d.configNumber - 1]);
+        out += ", \"channel\": " + std::to_string(d.configNumber) +
+               ", \"config\": " + JsonChannel(config[d.configNumber - 1]);
     if (d.dataNumber)
-        out += ", \"data_channel\": " + std::to_string(d.dataNumber) + ", \"data\": " +
-               JsonChannel(data[d.dataNumber - 1]);
+        out += ", \"data_channel\": " + std::to_string(d.dataNumber) +
+               ", \"data\": " + JsonChannel(data[d.dataNumber - 1]);
     return out + ", \"text\": " + JsonString(Describe(d, config, data)) + "}";
 }
 
@@ -147,8 +145,10 @@ int RunCheck(const ParsedArguments& arguments) {
         }
         if (!header) {
             result = kFailure;
-            if (format == Format::Json) json += ", \"error\": " + JsonString(error) + "}";
-            else Print(shown + ": エラー\n"), Warn(error + "\n");
+            if (format == Format::Json)
+                json += ", \"error\": " + JsonString(error) + "}";
+            else
+                Print(shown + ": エラー\n"), Warn(error + "\n");
             continue;
         }
         std::vector<Channel> data;

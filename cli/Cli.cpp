@@ -100,8 +100,7 @@ int Run(const std::vector<std::string>& arguments) {
         if (first == c.name) command = &c;
     if (!command) return Usage("不明なサブコマンドです: " + first);
     try {
-        const ParsedArguments parsed =
-            ParseArguments({arguments.begin() + 1, arguments.end()}, command->options);
+        const ParsedArguments parsed = ParseArguments({arguments.begin() + 1, arguments.end()}, command->options);
         if (parsed.Has("help")) {
             Print(kHelp);
             return kSuccess;

@@ -36,8 +36,8 @@ void Edit(Document& document, const ParsedArguments& arguments) {
     const int channels = document.ChannelCount();
     for (const auto& [convert, selection] : marks)
         if (selection.HighestNumber() > channels)
-            throw UsageError("チャンネル " + std::to_string(selection.HighestNumber()) + " はありません（チャンネル数 " +
-                             std::to_string(channels) + "）。");
+            throw UsageError("チャンネル " + std::to_string(selection.HighestNumber()) +
+                             " はありません（チャンネル数 " + std::to_string(channels) + "）。");
     for (const auto& [convert, selection] : marks) {
         for (int row = 1; row <= channels; ++row) {
             const ChannelTable& t = document.Table();

@@ -135,8 +135,8 @@ int RunPreview(const ParsedArguments& arguments) {
              std::to_string(dataChannels) + ") が違います。「quillon-cli check」で確かめてください。\n");
 
     TextTable table;
-    table.header = {"CH", "符号", "計測点", "単位", "先頭値", "最小", "最大", "変換後の先頭値", "変換後の最小",
-                    "変換後の最大", "数値以外"};
+    table.header = {"CH",   "符号",           "計測点",       "単位",         "先頭値",  "最小",
+                    "最大", "変換後の先頭値", "変換後の最小", "変換後の最大", "数値以外"};
     table.rightAligned = {true, false, false, false, true, true, true, true, true, true, true};
     std::string json = "{\"config\": " + JsonString(Shown(configPath)) + ", \"data\": " + JsonString(Shown(dataPath)) +
                        ", \"rows_read\": " + std::to_string(rows) +

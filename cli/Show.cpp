@@ -33,7 +33,8 @@ int RunShow(const ParsedArguments& arguments) {
     } else {
         const std::string extension = Lower(path.extension().u8string());
         if (extension != ".csv" && extension != ".txt")
-            throw UsageError(WrongKindRefusal(path.u8string()) + "\n種類は --kind data または --kind config で指定できます。");
+            throw UsageError(WrongKindRefusal(path.u8string()) +
+                             "\n種類は --kind data または --kind config で指定できます。");
         data = extension == ".csv";
     }
     if (arguments.Has("strain") && arguments.Has("no-strain"))
@@ -50,14 +51,15 @@ int RunShow(const ParsedArguments& arguments) {
     const ChannelTable& t = document.Table();
     const int n = document.ChannelCount();
     if (format == Format::Json) {
-        std::string out = "{\"file\": " + JsonString(Shown(path)) + ", \"kind\": \"" + (data ? "data" : "config") + "\"";
+        std::string out =
+            "{\"file\": " + JsonString(Shown(path)) + ", \"kind\": \"" + (data ? "data" : "config") + "\"";
         if (!data) out += ", " + JsonText("memo", document.Memo());
-        out += ", \"channels\": " + std::to_string(n) + ", \"converted\": " + std::to_string(document.ConvertedCount()) +
-               ", \"rows\": [";
+        out += ", \"channels\": " + std::to_string(n) +
+               ", \"converted\": " + std::to_string(document.ConvertedCount()) + ", \"rows\": [";
         for (int row = 1; row <= n; ++row) {
             out += row > 1 ? ",\n  " : "\n  ";
-            out += "{\"number\": " + std::to_string(row) + ", \"convert\": " +
-                   (t.Cell(ChannelTable::kSign, row) == kConvertMark ? "true" : "false") + ", " +
+            out += "{\"number\": " + std::to_string(row) +
+                   ", \"convert\": " + (t.Cell(ChannelTable::kSign, row) == kConvertMark ? "true" : "false") + ", " +
                    JsonText("name", t.Cell(ChannelTable::kName, row)) + ", " +
                    JsonText("unit", t.Cell(ChannelTable::kUnit, row));
             if (data) out += ", " + JsonText("memo", t.Cell(ChannelTable::kMemo, row));

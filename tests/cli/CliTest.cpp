@@ -26,7 +26,8 @@ const std::string kTitleLine = Sjis("構成ファイル") + "\r\n";
 
 // Twelve channels: two displacements, three strain gauges, two loads, a temperature, three
 // voltages and a spare with an empty unit.
-const char* const kNames[] = {"変位1", "変位2", "SG1", "SG2", "SG3", "荷重A", "荷重B", "温度", "Aセンサ", "Bセンサ", "Cセンサ", "予備"};
+const char* const kNames[] = {"変位1", "変位2", "SG1",     "SG2",     "SG3",     "荷重A",
+                              "荷重B", "温度",  "Aセンサ", "Bセンサ", "Cセンサ", "予備"};
 const char* const kUnits[] = {"mm", "mm", "μ", "μ", "μ", "kN", "kN", "℃", "V", "V", "V", ""};
 
 std::string HeaderLine(const std::vector<std::string>& fields) {
@@ -103,7 +104,8 @@ protected:
 TEST_F(Cli, HelpAndVersion) {
     const ProgramRun help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* word : {"new", "set", "show", "check", "preview", "--force", "--no-strain", "16 MiB", "name:", "unit:"})
+    for (const char* word :
+         {"new", "set", "show", "check", "preview", "--force", "--no-strain", "16 MiB", "name:", "unit:"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     EXPECT_EQ(Run({"show", "--help"}).out, help.out);
     const ProgramRun version = Run({"--version"});
@@ -129,8 +131,8 @@ TEST_F(Cli, NewMarksTheSelectedChannelsInOrder) {
         {{"--no-strain", "--convert", "name:SG[13]"}, "TTCTCTTTTTTT"},
         {{"--no-strain", "--convert", "name:*"}, "CCCCCCCCCCCC"},
         {{"--no-strain", "--convert", "name:sg*"}, "TTTTTTTTTTTT"},  // case counts
-        {{"--no-strain", "--convert", "unit:μ"}, "TTCCCTTTTTTT"},     // U+03BC
-        {{"--no-strain", "--convert", "unit:µ"}, "TTCCCTTTTTTT"},     // U+00B5
+        {{"--no-strain", "--convert", "unit:μ"}, "TTCCCTTTTTTT"},    // U+03BC
+        {{"--no-strain", "--convert", "unit:µ"}, "TTCCCTTTTTTT"},    // U+00B5
         {{"--no-strain", "--convert", "unit:u"}, "TTCCCTTTTTTT"},
         {{"--no-strain", "--convert", "unit:kN"}, "TTTTTCCTTTTT"},
         {{"--no-strain", "--convert", "unit:℃"}, "TTTTTTTCTTTT"},
@@ -183,8 +185,8 @@ TEST_F(Cli, BadArgumentsWriteNothingAndExitWith2) {
     const Args cases[] = {
         {},
         {"make"},
-        {"new", csv},                                      // no -o
-        {"new", csv, "-o"},                                // -o without its value
+        {"new", csv},        // no -o
+        {"new", csv, "-o"},  // -o without its value
         {"new", csv, "-o", "a", "-o", "b"},
         {"new", csv, "-o", "a", "--colour"},
         {"new", csv, "-o", "a", "--force=yes"},
@@ -193,13 +195,13 @@ TEST_F(Cli, BadArgumentsWriteNothingAndExitWith2) {
         {"new", "", "-o", "a"},
         {"new", csv, "-o", ""},
         {"new", csv, "-o", "a", "--convert", "0"},
-        {"new", csv, "-o", "a", "--convert", "13"},        // past the last channel
+        {"new", csv, "-o", "a", "--convert", "13"},  // past the last channel
         {"new", csv, "-o", "a", "--convert", "5-3"},
         {"new", csv, "-o", "a", "--convert", "1,,2"},
         {"new", csv, "-o", "a", "--convert", "x"},
         {"new", csv, "-o", "a", "--keep", "12-13"},
         {"new", csv, "-o", "a", "--memo", "一行目\n二行目"},
-        {"new", csv, "-o", "a", "--memo", "絵文字😀"},   // no Shift-JIS code
+        {"new", csv, "-o", "a", "--memo", "絵文字😀"},  // no Shift-JIS code
         {"new", csv, "-o", "a", "--memo", std::string(5000, 'x')},
         {"new", "無い.csv", "-o", "a"},
         {"new", "短い.csv", "-o", "a"},
@@ -235,7 +237,9 @@ TEST_F(Cli, SetEditsInPlaceAndKeepsEveryOtherByte) {
     // Names and units with bytes that are not Shift-JIS: a lead byte without its trail, a
     // byte no character starts with.
     Channels c = Rig();
-    c.names[0] = "\x83\xFF" "A";
+    c.names[0] =
+        "\x83\xFF"
+        "A";
     c.units[1] = "\xFD";
     c.names[11] = "\x81";
     const std::string memo = Sjis("第2回") + "\xA0";
@@ -276,11 +280,12 @@ TEST_F(Cli, AReadOnlyTargetIsLeftAlone) {
     fs::permissions(Path("構成.txt"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const auto before = Contents(dir_.path());
-    for (const Args& args : {Args{"set", "構成.txt", "--convert", "1"},
-                             Args{"new", "データ.csv", "-o", "構成.txt", "--force"}}) {
+    for (const Args& args :
+         {Args{"set", "構成.txt", "--convert", "1"}, Args{"new", "データ.csv", "-o", "構成.txt", "--force"}}) {
         const ProgramRun run = Run(args);
         EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(run.err.find("書き込みが許可されていないファイルのため、保存できません。"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("書き込みが許可されていないファイルのため、保存できません。"), std::string::npos)
+            << run.err;
         EXPECT_EQ(Contents(dir_.path()), before);
     }
     fs::permissions(Path("構成.txt"), fs::perms::owner_write, fs::perm_options::add);
@@ -401,9 +406,11 @@ TEST_F(Cli, PreviewShowsValuesBeforeAndAfterTheSign) {
     Write("設定.txt", ConfigFile(c, "CTCC"));
     Write("データ.csv", DataFile(c,
                                  "1.5,-2,0,OK\r\n"
-                                 "-0.25,4,+3e2," + Sjis("異常") + "\r\n"
-                                 "2,x, 7 ,\r\n"
-                                 "10,1.0E1\r\n"));
+                                 "-0.25,4,+3e2," +
+                                     Sjis("異常") +
+                                     "\r\n"
+                                     "2,x, 7 ,\r\n"
+                                     "10,1.0E1\r\n"));
     ProgramRun run = Run({"preview", "設定.txt", "データ.csv", "--format", "json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const char* expected[] = {

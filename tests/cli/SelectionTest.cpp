@@ -19,13 +19,13 @@ TEST(Glob, MatchesLikeAShellPatternOnCharacters) {
         {"", "a", false},
         {"*", "", true},
         {"*", "計測点", true},
-        {"?", "計", true},              // one character, not one byte
+        {"?", "計", true},  // one character, not one byte
         {"??", "計", false},
         {"計?点", "計測点", true},
         {"計*", "計測点", true},
         {"*点", "計測点", true},
         {"*測*", "計測点", true},
-        {"*a*b", "xaybzb", true},       // a "*" gives back what it took
+        {"*a*b", "xaybzb", true},  // a "*" gives back what it took
         {"*a*b", "xaybz", false},
         {"a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaa", false},
         {"SG[0-9]", "SG7", true},
@@ -34,11 +34,11 @@ TEST(Glob, MatchesLikeAShellPatternOnCharacters) {
         {"SG[^0-9]", "SG7", false},
         {"[]]", "]", true},
         {"[!]]", "]", false},
-        {"[a-]", "-", true},            // a "-" last is itself
+        {"[a-]", "-", true},  // a "-" last is itself
         {"[荷変]*", "変位1", true},
         {"[ぁ-ん]", "か", true},
         {"[ぁ-ん]", "カ", false},
-        {"[abc", "[abc", true},         // no closing "]": the "[" is itself
+        {"[abc", "[abc", true},  // no closing "]": the "[" is itself
         {"\\*", "*", true},
         {"\\*", "a", false},
         {"a\\?", "a?", true},
@@ -63,7 +63,7 @@ TEST(SelectionParse, NumbersNamesAndUnits) {
     const Selection name = ParseSelection("name:計*");
     EXPECT_TRUE(name.Selects(1, "\x8C\x76\x91\xAA\x93\x5F", ""));
     EXPECT_FALSE(name.Selects(1, "abc", ""));
-    EXPECT_TRUE(ParseSelection("name:?").Selects(1, "\xFD", ""));  // a byte that does not decode is one character
+    EXPECT_TRUE(ParseSelection("name:?").Selects(1, "\xFD", ""));   // a byte that does not decode is one character
     EXPECT_TRUE(ParseSelection("name:a,b").Selects(1, "a,b", ""));  // commas belong to the pattern
 
     for (const char* strain : {"unit:μ", "unit:µ", "unit:u"}) {
@@ -90,21 +90,24 @@ TEST(ArgumentParser, TakesOptionsFromItsTable) {
     EXPECT_EQ(*p.Value("output"), "out");
     EXPECT_EQ(p.Value("missing"), nullptr);
 
-    const std::vector<std::vector<std::string>> bad = {
-        {"--unknown"}, {"-x"}, {"-o"}, {"--output"}, {"--force=1"}, {"-o", "a", "--output", "b"}, {"-f", "-f"}, {"-of"}};
+    const std::vector<std::vector<std::string>> bad = {{"--unknown"}, {"-x"},        {"-o"},
+                                                       {"--output"},  {"--force=1"}, {"-o", "a", "--output", "b"},
+                                                       {"-f", "-f"},  {"-of"}};
     for (const auto& arguments : bad) EXPECT_THROW(ParseArguments(arguments, specs), UsageError);
 }
 
 TEST(TerminalText, WideCharactersTakeTwoColumns) {
     EXPECT_EQ(TerminalColumns("abc"), 3);
     EXPECT_EQ(TerminalColumns("計測点"), 6);
-    EXPECT_EQ(TerminalColumns("ｶﾅ"), 2);        // half-width katakana
-    EXPECT_EQ(TerminalColumns("ＡＢ"), 4);      // full-width letters
+    EXPECT_EQ(TerminalColumns("ｶﾅ"), 2);    // half-width katakana
+    EXPECT_EQ(TerminalColumns("ＡＢ"), 4);  // full-width letters
     EXPECT_EQ(TerminalColumns("μ○"), 2);
-    EXPECT_EQ(TerminalColumns("e\u0301"), 1);   // a combining accent
-    EXPECT_EQ(TerminalColumns("\xFF"), 1);      // not UTF-8: one U+FFFD
+    EXPECT_EQ(TerminalColumns("e\u0301"), 1);  // a combining accent
+    EXPECT_EQ(TerminalColumns("\xFF"), 1);     // not UTF-8: one U+FFFD
     EXPECT_EQ(JsonString("a\"\\\x01\n計"), "\"a\\\"\\\\\\u0001\\n計\"");
-    EXPECT_EQ(Hex("\x83\xCA" "a"), "83CA61");
+    EXPECT_EQ(Hex("\x83\xCA"
+                  "a"),
+              "83CA61");
 }
 
 }  // namespace

@@ -88,6 +88,28 @@ TEST(TextReader, ReadsLinesAcrossReadsFromAFileAndFromMemory) {
     }
 }
 
+TEST(TextReader, TellsTheBytesTakenSoFar) {
+    // Lines of CRs alone count with every byte: what is taken is what the lines needed, and
+    // at most one read block of 64 KiB more, however few bytes the lines kept.
+    std::string bytes;
+    for (int i = 0; bytes.size() < 300000; ++i) bytes += i % 3 ? "12345\r\n" : std::string(4000, '\r') + "\n";
+    TempDir dir;
+    WriteBytes(dir / "f", bytes);
+    TextReader reader(dir / "f");
+    EXPECT_EQ(reader.BytesTaken(), 0u);
+    std::size_t needed = 0;  // the bytes of the lines read, as they stand in the file
+    std::string line;
+    while (reader.ReadLine(line)) {
+        needed = bytes.find('\n', needed) + 1;
+        EXPECT_GE(reader.BytesTaken(), needed);
+        EXPECT_LE(reader.BytesTaken(), needed + 64 * 1024);
+    }
+    EXPECT_EQ(reader.BytesTaken(), bytes.size());
+    TextReader memory(bytes, 1000);
+    memory.ReadLine(line);  // 4001 bytes, taken in pieces of 1000
+    EXPECT_EQ(memory.BytesTaken(), 5000u);
+}
+
 TEST(TextReader, HoldsEveryLineToTheCapCrsIncluded) {
     const std::string longest(kMaxLineBytes - 1, 'x');
     struct Case {
