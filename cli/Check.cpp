@@ -145,10 +145,12 @@ int RunCheck(const ParsedArguments& arguments) {
         }
         if (!header) {
             result = kFailure;
-            if (format == Format::Json)
+            if (format == Format::Json) {
                 json += ", \"error\": " + JsonString(error) + "}";
-            else
-                Print(shown + ": エラー\n"), Warn(error + "\n");
+            } else {
+                Print(shown + ": エラー\n");
+                Warn(error + "\n");
+            }
             continue;
         }
         std::vector<Channel> data;

@@ -40,8 +40,8 @@ const char kHelp[] =
     "  -o, --output FILE  保存先      -f, --force  既にあるファイルを置き換えます\n"
     "  -h, --help         このヘルプ  -v, --version  バージョン\n"
     "\n"
-    "出力は UTF-8 です（C ロケールの端末でも）。tsv と json は Shift-JIS として読めないバイトを U+FFFD で\n"
-    "示し、json は元のバイトを *_sjis に 16 進で添えます。ファイルに書き込むのは new と set だけで、\n"
+    "出力は UTF-8 です（C ロケールの端末でも）。Shift-JIS として読めないバイトは U+FFFD で示し、\n"
+    "json は元のバイトも *_sjis に 16 進で示します。ファイルに書き込むのは new と set だけで、\n"
     "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり、2 引数の誤りやファイルのエラー。\n";
 
 const OptionSpec kHelpOption{"help", 'h', false};

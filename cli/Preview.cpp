@@ -84,7 +84,7 @@ struct Column {
 long RowsOption(const ParsedArguments& arguments) {
     const std::string* rows = arguments.Value("rows");
     if (!rows) return kDefaultRows;
-    long n = 0;
+    long long n = 0;  // wider than any count taken, also where long has 32 bits
     for (char c : *rows) {
         if (c < '0' || c > '9' || n > kMaxRows) {
             n = 0;
@@ -93,7 +93,7 @@ long RowsOption(const ParsedArguments& arguments) {
         n = n * 10 + (c - '0');
     }
     if (n < 1 || n > kMaxRows) throw UsageError("--rows には 1 から 1000000000 までの行数を指定してください: " + *rows);
-    return n;
+    return static_cast<long>(n);
 }
 
 }  // namespace

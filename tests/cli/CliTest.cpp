@@ -360,6 +360,10 @@ TEST_F(Cli, CheckNamesEveryDifference) {
              c.names.insert(c.names.begin() + 10, Sjis("新設")), c.units.insert(c.units.begin() + 10, "V");
          }),
          {"count", "moved", "moved", "extra"}},
+        // Channel 11 taken out: 12 moves up into its number, which is then not a rename.
+        {"削除.csv",
+         variant([](Channels& c) { c.names.erase(c.names.begin() + 10), c.units.erase(c.units.begin() + 10); }),
+         {"count", "missing", "moved"}},
         // Two channels swapped, one of them with a new unit.
         {"入替.csv",
          variant([](Channels& c) {
