@@ -158,6 +158,10 @@ TEST_F(Cli, NewWritesTheFileTheWindowWouldSave) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("出力.txt"), std::string::npos);
     EXPECT_EQ(Read("出力.txt"), ConfigFile(Rig(), "CTCCCTTTTTTT", Sjis("右側の変位計")));
+    // Into a folder with a Japanese name, given as a path.
+    fs::create_directory(Path("結果フォルダ"));
+    ASSERT_EQ(Run({"new", "入力.csv", "-o", "結果フォルダ/第1回"}).exitCode, 0);
+    EXPECT_EQ(Read("結果フォルダ/第1回.txt"), ConfigFile(Rig(), "TTCCCTTTTTTT"));
     // A name with an extension is taken as it stands.
     ASSERT_EQ(Run({"new", "入力.csv", "-o", "出力.cfg"}).exitCode, 0);
     EXPECT_EQ(Read("出力.cfg"), ConfigFile(Rig(), "TTCCCTTTTTTT"));
