@@ -53,7 +53,7 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
          {"書き込みが許可されていない", "/d/a.txt", "アクセスが拒否"}},
         {std::make_exception_ptr(FileError(K::UnsafeLink, "/tmp/out.txt")),
          FileRole::SavedFile,
-         {"シンボリックリンク", "/tmp/out.txt"}},
+         {"シンボリックリンク", ShownPath("/tmp/out.txt")}},
         {std::make_exception_ptr(
              FileError(K::RestoreFailed, "/d/a.txt", std::make_error_code(std::errc::no_space_on_device))),
          FileRole::SavedFile,
@@ -64,6 +64,14 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
         const std::string message = MessageFor(c.error, c.role);
         for (const std::string& part : c.parts) EXPECT_TRUE(Contains(message, part)) << message << "\n  lacks " << part;
     }
+}
+
+TEST(Messages, ShowPathsWithTheSystemsSeparators) {
+#ifdef _WIN32
+    EXPECT_EQ(ShownPath("C:/d/a.txt"), "C:\\d\\a.txt");
+#else
+    EXPECT_EQ(ShownPath("/d/a\\b.txt"), "/d/a\\b.txt");
+#endif
 }
 
 }  // namespace
