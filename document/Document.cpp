@@ -29,6 +29,7 @@ Document::Opening Document::ReadConfigFile(const std::filesystem::path& path) co
     ConfigFile file = quillon::ReadConfigFile(path);
     Opening opening;
     opening.utf8_ = file.plainlyUtf8;
+    opening.untitled_ = !file.titled;
     opening.change_ = table_.Load(std::move(file));
     opening.path_ = path;
     opening.load_ = true;
@@ -41,6 +42,7 @@ void Document::Apply(Opening& opening) {
     if (opening.load_) memo_.swap(opening.change_.memo);
     lastRead_.swap(opening.path_);
     std::swap(lastReadUtf8_, opening.utf8_);
+    std::swap(lastReadUntitled_, opening.untitled_);
     std::swap(modified_, opening.modified_);
 }
 

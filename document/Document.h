@@ -30,6 +30,9 @@ public:
     const std::filesystem::path& LastRead() const { return lastRead_; }
     // Whether that file looked like UTF-8 rather than Shift-JIS.
     bool LastReadLooksUtf8() const { return lastReadUtf8_; }
+    // Whether that file was loaded as a configuration file though its line 1 is not the
+    // configuration file's title (a data file chosen by mistake, for one).
+    bool LastReadLacksTitle() const { return lastReadUntitled_; }
 
     // A new table or a load, read and built aside: nothing of the document changes until
     // it is applied.
@@ -48,6 +51,7 @@ public:
         std::filesystem::path path_;
         bool load_ = false;
         bool utf8_ = false;
+        bool untitled_ = false;
         bool modified_ = false;
     };
 
@@ -96,6 +100,7 @@ private:
     std::string memo_;
     std::filesystem::path lastRead_;
     bool lastReadUtf8_ = false;
+    bool lastReadUntitled_ = false;
     bool modified_ = false;
 };
 

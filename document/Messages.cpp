@@ -76,12 +76,18 @@ std::string Describe(const FileError& e, FileRole role) {
                                               : "ファイルの行が足りません。";
         break;
     case FileError::Kind::LineTooLong:
-        what = Fill("%1 バイトを超える長さの行があるため、読み込めません。", {std::to_string(kMaxLineBytes)});
+        // The cap counts the CR a save writes; the text of a line is one byte less.
+        what = Fill("改行を除いて %1 バイトを超える長さの行があるため、読み込めません。",
+                    {std::to_string(e.number() > 0 ? e.number() - 1 : 0)});
         break;
     case FileError::Kind::TooManyChannels:
         what = role == FileRole::ConfigFile
                    ? Fill("チャンネル行が多すぎます。このプログラムで扱える構成ファイルは %1 チャンネルまでです。",
                           {std::to_string(kMaxConfigChannels)})
+               : e.number() > 0
+                   ? Fill("チャンネル数が多すぎます（このファイルは %1 チャンネルです）。"
+                          "このプログラムで扱えるのは %2 チャンネルまでです。",
+                          {std::to_string(e.number()), std::to_string(kMaxChannels)})
                    : Fill("チャンネル数が多すぎます。このプログラムで扱えるのは %1 チャンネルまでです。",
                           {std::to_string(kMaxChannels)});
         break;
@@ -121,7 +127,12 @@ std::string MemoMessage(const MemoError& e) {
     }
     case MemoError::Reason::TooLong:
         return Fill("メモが長すぎます（Shift-JISで %1 バイト、最大 %2 バイト）。",
-                    {std::to_string(e.bytes), std::to_string(kMaxLineBytes - 1)}) +
+                    {std::to_string(e.bytes), std::to_string(kMaxConfigLineBytes - 1)}) +
+               fix;
+    case MemoError::Reason::Comma:
+        return "メモにカンマ「,」が含まれています。\n"
+               "構成ファイルではカンマでメモが終わるため、カンマから後ろは読み込まれません。\n"
+               "カンマの代わりに読点「、」などをお使いください。" +
                fix;
     }
     return {};
@@ -147,7 +158,7 @@ std::string MessageFor(std::exception_ptr error, FileRole role) {
         return Fill(
             "チャンネル %1の行が長すぎるため（%2 バイト、最大 %3 バイト）、保存できません。"
             "保存しても読み込めないファイルになります。",
-            {std::to_string(e.row), std::to_string(e.bytes), std::to_string(kMaxLineBytes - 1)});
+            {std::to_string(e.row), std::to_string(e.bytes), std::to_string(kMaxConfigLineBytes - 1)});
     } catch (const std::bad_alloc&) {
         return "メモリが足りません。";
     } catch (const std::exception& e) {
@@ -164,6 +175,15 @@ std::string Utf8Warning(const std::string& path) {
         "Shift-JISで保存し直したファイルをお使いください。\n%1",
         {ShownPath(path)});
 }
+
+std::string NotConfigFileWarning(const std::string& path) {
+    return Fill(
+        "このファイルは構成ファイルではないようです（1行目が「構成ファイル」ではありません）。\n"
+        "読み込んだ内容が正しいか確かめてください。\n%1",
+        {ShownPath(path)});
+}
+
+std::string UnsavedChangesQuestion() { return "変更が保存されていません。\n保存しますか？"; }
 
 std::string FolderRefusal(const std::string& path) { return Fill("フォルダは開けません。\n%1", {ShownPath(path)}); }
 

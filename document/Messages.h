@@ -20,10 +20,16 @@ std::string ShownPath(const std::string& path);
 
 // Warnings and refusals of the ways a file is opened.
 std::string Utf8Warning(const std::string& path);
+// After a load whose line 1 is not the configuration file's title.
+std::string NotConfigFileWarning(const std::string& path);
 std::string FolderRefusal(const std::string& path);
 std::string WrongKindRefusal(const std::string& path);
 std::string OneFileAtATimeRefusal();
 std::string NotLocalFileRefusal(const std::string& address);
+
+// The question before a new table, a load or the end throws away changes not saved; its
+// answers are 保存, 保存しない and キャンセル.
+std::string UnsavedChangesQuestion();
 
 // The question before a save replaces a file that the save dialog did not ask about.
 std::string ReplaceQuestion(const std::string& path);

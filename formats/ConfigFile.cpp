@@ -34,7 +34,11 @@ void CheckLine(std::string_view text, LineBreakingText::Field field, int row) {
 }
 
 // Whether a line (without its CR LF) is longer than the readers take: they count its CR.
-bool TooLong(std::size_t bytes) { return bytes + 1 > kMaxLineBytes; }
+bool TooLong(std::size_t bytes) { return bytes + 1 > kMaxConfigLineBytes; }
+
+// 構成ファイル in UTF-8: a file saved again in UTF-8 keeps its title, and is warned of as
+// UTF-8 alone.
+constexpr std::string_view kConfigTitleUtf8 = "\xE6\xA7\x8B\xE6\x88\x90\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB";
 
 }  // namespace
 
@@ -42,6 +46,8 @@ void CheckMemo(std::string_view memo) {
     const std::size_t at = memo.find_first_of(kLineBreakingBytes);
     if (at != std::string_view::npos)
         throw MemoError(MemoError::Reason::ControlCharacter, std::u16string(1, static_cast<char16_t>(memo[at])));
+    // No byte of a double-byte Shift-JIS character is a comma, so every 2C byte is one.
+    if (memo.find(',') != std::string_view::npos) throw MemoError(MemoError::Reason::Comma, u",");
     if (TooLong(memo.size())) throw MemoError(MemoError::Reason::TooLong, {}, memo.size());
 }
 
@@ -104,18 +110,20 @@ ConfigFile Read(TextReader& reader) {
                                 std::move(fields[3])});
     }
     file.plainlyUtf8 = look.Plain();
+    const std::string_view titleText = std::string_view(title).substr(0, title.find('\n'));
+    file.titled = titleText == kConfigTitle || titleText == kConfigTitleUtf8;
     return file;
 }
 
 }  // namespace
 
 ConfigFile ReadConfigFile(const std::filesystem::path& path) {
-    TextReader reader(path);
+    TextReader reader(path, kMaxConfigLineBytes);
     return Read(reader);
 }
 
 ConfigFile ParseConfigFile(std::string_view bytes) {
-    TextReader reader(bytes, 0);
+    TextReader reader(bytes, 0, kMaxConfigLineBytes);
     return Read(reader);
 }
 

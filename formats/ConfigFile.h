@@ -12,10 +12,14 @@
 
 namespace quillon {
 
+// The cap on a configuration file's lines (see TextReader), for reading and for writing:
+// a line is written only when it reads back. Real lines are far shorter.
+constexpr std::size_t kMaxConfigLineBytes = 4096;
+
 // The most channel lines a configuration file may have. A data file has at most 120
 // channels and every table is made from one, so no real configuration file comes near;
 // a file with more (ten megabytes of empty lines would be ten million rows) is refused
-// before anything is built from it. At this many lines of kMaxLineBytes the table takes
+// before anything is built from it. At this many lines of kMaxConfigLineBytes the table takes
 // about 20 MB, and while a load replaces such a table both are held for a moment.
 constexpr int kMaxConfigChannels = 5000;
 
@@ -39,15 +43,16 @@ struct ConfigFile {
     std::string memo;  // line 2 up to its first comma
     std::vector<ConfigEntry> entries;
     bool plainlyUtf8 = false;  // its lines look like UTF-8, not Shift-JIS (see Utf8Look)
+    bool titled = false;       // line 1 is the title "構成ファイル" (in Shift-JIS, or in UTF-8)
 };
 
 // A memo that cannot be written as the file's line 2 and read back as it is: it holds a
 // character that would end or cut the line (LF, CR, NUL, or 1A, at which the reader stops),
-// one Shift-JIS has no code for (found when a typed memo is encoded), or it is longer than
-// a line the readers take back.
+// a comma (the memo is read back up to its first comma), one Shift-JIS has no code for
+// (found when a typed memo is encoded), or it is longer than a line the readers take back.
 class MemoError : public std::runtime_error {
 public:
-    enum class Reason { ControlCharacter, NotShiftJis, TooLong };
+    enum class Reason { ControlCharacter, NotShiftJis, TooLong, Comma };
     MemoError(Reason reason, std::u16string character, std::size_t bytes = 0)
         : std::runtime_error("memo cannot be saved"), reason(reason), character(std::move(character)), bytes(bytes) {}
     Reason reason;
@@ -71,9 +76,9 @@ public:
     unsigned char byte;
 };
 
-// A channel line longer than the readers take back (kMaxLineBytes with its CR): a
-// point name and a unit of a data file may each be up to a line long, so together they can
-// make a channel line no reader accepts. The writer refuses it before it writes anything.
+// A channel line longer than the readers take back (kMaxConfigLineBytes with its CR): a
+// point name and a unit of a data file may each be up to a data line long, so a channel
+// line can be longer than a configuration reader accepts. The writer refuses it before it writes anything.
 class LineTooLongToSave : public std::runtime_error {
 public:
     LineTooLongToSave(int row, std::size_t bytes)
@@ -92,7 +97,7 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
 ConfigFile ReadConfigFile(const std::filesystem::path& path);
 
 // A configuration file held in memory. Throws FileError when it has fewer than two lines,
-// a line longer than kMaxLineBytes, or more than kMaxConfigChannels channel lines.
+// a line longer than kMaxConfigLineBytes, or more than kMaxConfigChannels channel lines.
 ConfigFile ParseConfigFile(std::string_view bytes);
 
 }  // namespace quillon

@@ -22,7 +22,8 @@ DataHeader Read(TextReader& reader) {
     header.names.resize(kMaxChannels);
     header.channelCount = SplitFields(lines[0], header.names);
     if (header.channelCount > kMaxChannels)
-        throw FileError(FileError::Kind::TooManyChannels, reader.Path());
+        throw FileError(FileError::Kind::TooManyChannels, reader.Path(), {},
+                        static_cast<std::size_t>(header.channelCount));
     const auto n = static_cast<std::size_t>(header.channelCount);
     header.names.resize(n);
     for (auto [line, list] : {std::pair{&lines[1], &header.memos}, std::pair{&lines[2], &header.units}}) {
@@ -39,12 +40,12 @@ DataHeader Read(TextReader& reader) {
 }  // namespace
 
 DataHeader ReadDataHeader(const std::filesystem::path& path) {
-    TextReader reader(path);
+    TextReader reader(path, kMaxDataLineBytes);
     return Read(reader);
 }
 
 DataHeader ParseDataHeader(std::string_view bytes) {
-    TextReader reader(bytes, 0);
+    TextReader reader(bytes, 0, kMaxDataLineBytes);
     return Read(reader);
 }
 

@@ -3,6 +3,7 @@
 // line 4 one unit. Nothing after line 4 is read.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ namespace quillon {
 // The most channels a data file may have.
 constexpr int kMaxChannels = 120;
 
+// The cap on a data file's lines, line 1 included (see TextReader): 120 fields of 512
+// bytes fit. Measurement systems write long point names and memos, and nothing of line 1
+// is kept, so the cap only bounds what a header read costs: four lines of it.
+constexpr std::size_t kMaxDataLineBytes = 64 * 1024;
+
 struct DataHeader {
     int channelCount = 0;            // the number of fields of line 2
     std::vector<std::string> names;  // channelCount entries each, in channel order
@@ -21,14 +27,14 @@ struct DataHeader {
     bool plainlyUtf8 = false;  // lines 1 to 4 look like UTF-8, not Shift-JIS (see Utf8Look)
 };
 
-// Reads the header of a file: at most four lines, each of at most kMaxLineBytes, and one
-// read block, whatever the file's size. Throws FileError when the file cannot be opened,
+// Reads the header of a file: at most four lines, each of at most kMaxDataLineBytes,
+// whatever the file's size. Throws FileError when the file cannot be opened,
 // is not a regular file or cannot be read, and as ParseDataHeader does.
 DataHeader ReadDataHeader(const std::filesystem::path& path);
 
 // The header of a data file held in memory. Throws FileError when the bytes end before
-// line 4, have a line longer than kMaxLineBytes in lines 1 to 4, or more than kMaxChannels
-// fields in line 2. A memo or unit that line 3 or 4 lacks is empty; fields of lines 3 and
+// line 4, have a line longer than kMaxDataLineBytes in lines 1 to 4, or more than
+// kMaxChannels fields in line 2 (TooManyChannels, with the number of fields found). A memo or unit that line 3 or 4 lacks is empty; fields of lines 3 and
 // 4 past the channel count are ignored.
 DataHeader ParseDataHeader(std::string_view bytes);
 

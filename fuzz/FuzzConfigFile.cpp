@@ -28,7 +28,7 @@ struct Expected {
 
 Expected Model(std::string_view bytes) {
     Expected out;
-    const std::vector<ModelLine> lines = ModelLines(bytes);
+    const std::vector<ModelLine> lines = ModelLines(bytes, kMaxConfigLineBytes);
     for (std::size_t k = 0; k <= 1; ++k) {
         if (k >= lines.size()) return {FileError::Kind::NotEnoughLines, {}};
         if (lines[k].tooLong) return {FileError::Kind::LineTooLong, {}};

@@ -27,7 +27,7 @@ struct Expected {
 
 Expected Model(std::string_view bytes) {
     Expected out;
-    const std::vector<ModelLine> lines = ModelLines(bytes);
+    const std::vector<ModelLine> lines = ModelLines(bytes, kMaxDataLineBytes);
     // Lines 1 to 4 are read in turn, line 1 held to the same cap as the others.
     for (std::size_t k = 0; k <= 3; ++k) {
         if (k >= lines.size()) return {FileError::Kind::NotEnoughLines, {}};

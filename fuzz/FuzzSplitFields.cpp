@@ -9,6 +9,7 @@
 #include "FileError.h"
 #include "FuzzSupport.h"
 #include "MyStr.h"
+#include "ConfigFile.h"
 #include "TextReader.h"
 
 using namespace quillon;
@@ -44,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // All at once, or pieces of 1 to 255 bytes, so that line ends, CR LF pairs and 1A
     // bytes fall on every place of a read's edge.
     const std::size_t piece = data[0] % 5 == 0 ? 0 : 1 + (data[0] * 37u + size) % 255;
-    const std::vector<ModelLine> expected = ModelLines(bytes);
-    TextReader reader(bytes, piece);
+    const std::vector<ModelLine> expected = ModelLines(bytes, kMaxConfigLineBytes);
+    TextReader reader(bytes, piece, kMaxConfigLineBytes);
     std::string line;
     std::size_t read = 0;
     try {

@@ -50,8 +50,8 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 }
 
 // One line of a file as a text-mode reader delivers it: every CR byte dropped, its "\n"
-// kept. `tooLong` tells that the reader refuses it: more than kMaxLineBytes bytes before
-// its "\n", CR bytes counted.
+// kept. `tooLong` tells that a reader with the cap `maxLine` refuses it: its text and one
+// CR are more than the cap, or so are its bytes before its "\n", CR bytes counted.
 struct ModelLine {
     std::string text;
     bool tooLong = false;
@@ -59,14 +59,15 @@ struct ModelLine {
 
 // The lines of a file: a 1A byte ends the file, and a last line without a line end still
 // counts unless nothing but CR bytes is left of it (and those are not too many).
-inline std::vector<ModelLine> ModelLines(std::string_view bytes) {
+inline std::vector<ModelLine> ModelLines(std::string_view bytes, std::size_t maxLine) {
     bytes = bytes.substr(0, bytes.find('\x1A'));
     std::vector<ModelLine> lines;
     for (std::size_t start = 0; start < bytes.size();) {
         const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
         ModelLine line{std::string(bytes.substr(start, end - start)), false};
-        line.tooLong = line.text.size() > kMaxLineBytes;
+        const std::size_t raw = line.text.size();
         line.text.erase(std::remove(line.text.begin(), line.text.end(), '\r'), line.text.end());
+        line.tooLong = raw > maxLine || line.text.size() + 1 > maxLine;
         if (end < bytes.size()) line.text += '\n';
         if (line.text.empty() && !line.tooLong) break;
         lines.push_back(std::move(line));

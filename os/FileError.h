@@ -3,6 +3,7 @@
 // windows can say all three in the user's language.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -16,24 +17,28 @@ public:
         CannotRead,       // opened, but a read failed (see code())
         NotRegularFile,   // a folder, a FIFO, a device
         NotEnoughLines,   // the file ends before the lines the format needs
-        LineTooLong,      // a line longer than kMaxLineBytes
-        TooManyChannels,  // a data file with more channels than the program supports
+        LineTooLong,      // a line longer than the reader's cap (see number())
+        TooManyChannels,  // more channels than the program supports (see number())
         CannotWrite,      // a save that could not finish (see code())
         NotWritable,      // an existing file this user may not write: a save leaves it alone
         UnsafeLink,       // a symbolic link a save does not follow (planted by another user)
         RestoreFailed,    // a rewrite in place failed and the old bytes could not be put back
     };
 
-    FileError(Kind kind, std::string path, std::error_code code = {});
+    FileError(Kind kind, std::string path, std::error_code code = {}, std::size_t number = 0);
 
     Kind kind() const noexcept { return kind_; }
     const std::string& path() const noexcept { return path_; }
     std::error_code code() const noexcept { return code_; }
+    // LineTooLong: the cap on a line, in bytes. TooManyChannels: the channels a data file
+    // has. Otherwise 0.
+    std::size_t number() const noexcept { return number_; }
 
 private:
     Kind kind_;
     std::string path_;
     std::error_code code_;
+    std::size_t number_;
 };
 
 }  // namespace quillon

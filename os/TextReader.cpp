@@ -18,16 +18,18 @@ int (*readErrno)() = nullptr;
 
 namespace {
 
-constexpr std::size_t kFirstBlockBytes = 8 * 1024;  // a 120-channel header with double-byte names
+// A 120-channel header with names and memos of 20 double-byte characters is one read.
+constexpr std::size_t kFirstBlockBytes = 16 * 1024;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr char kEndOfFile = '\x1A';
 
 }  // namespace
 
-TextReader::TextReader(std::string_view bytes, std::size_t piece)
-    : memory_(bytes), block_(piece ? piece : bytes.size()), size_(bytes.size()) {}
+TextReader::TextReader(std::string_view bytes, std::size_t piece, std::size_t maxLine)
+    : memory_(bytes), block_(piece ? piece : bytes.size()), maxLine_(maxLine), size_(bytes.size()) {}
 
-TextReader::TextReader(const fs::path& path) : path_(path.u8string()), block_(kFirstBlockBytes) {
+TextReader::TextReader(const fs::path& path, std::size_t maxLine)
+    : path_(path.u8string()), block_(kFirstBlockBytes), maxLine_(maxLine) {
     if (testing_hooks::beforeOpen) testing_hooks::beforeOpen(path);
     // The type is checked on the file opened, never on the path before: the path may
     // name another file by the time it is opened.
@@ -65,10 +67,10 @@ bool TextReader::Fill() {
 // Returns whether a line was there: at least one byte other than CR before its end.
 template <typename Sink>
 bool TextReader::NextLine(Sink&& sink) {
-    bool any = false;
     std::size_t bytes = 0;  // of the line so far, CRs included
+    std::size_t crs = 0;    // of them CR bytes
     for (;;) {
-        if (pos_ == len_ && !Fill()) return any;
+        if (pos_ == len_ && !Fill()) return bytes > crs;
         const char* const start = data_ + pos_;
         const std::size_t avail = len_ - pos_;
         const char* stop = static_cast<const char*>(std::memchr(start, '\n', avail));
@@ -77,13 +79,15 @@ bool TextReader::NextLine(Sink&& sink) {
         const void* eof = std::memchr(start, kEndOfFile, scan);
         if (eof) scan = static_cast<std::size_t>(static_cast<const char*>(eof) - start);
         bytes += scan;
-        if (bytes > kMaxLineBytes) throw FileError(FileError::Kind::LineTooLong, path_);
-        if (std::any_of(start, start + scan, [](char c) { return c != '\r'; })) any = true;
+        crs += static_cast<std::size_t>(std::count(start, start + scan, '\r'));
+        // The text and the one CR a save writes before the "\n"; and every byte scanned.
+        if (bytes - crs + 1 > maxLine_ || bytes > maxLine_)
+            throw FileError(FileError::Kind::LineTooLong, path_, {}, maxLine_);
         sink(start, scan);
         if (eof) {
             ended_ = true;
             pos_ = len_;
-            return any;
+            return bytes > crs;
         }
         if (stop) {
             sink(stop, 1);

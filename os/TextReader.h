@@ -13,28 +13,29 @@ namespace quillon {
 
 class ReadableFile;
 
-// The longest line a reader takes: the bytes before its "\n", CR bytes included. Real lines
-// are far shorter (the measurement system's header lines fit in 1022 bytes, configuration
-// lines in 98); a longer line is refused, so no file can make a reader keep or scan more
-// than this for one line, line 1 included.
-constexpr std::size_t kMaxLineBytes = 4096;
-
 // Reads text line by line, from a file or from bytes in memory.
+//
+// Every line, line 1 included, is held to the reader's cap, `maxLine` bytes, counted as
+// this program writes a line: its text (the bytes other than CR) and one CR before its
+// "\n", whether the file has that CR or not. So a line the reader takes can be written
+// back as it is and read again. A line also may not have more than `maxLine` bytes before
+// its "\n" with all its CR bytes, so no file can make a reader keep or scan more than the
+// cap for one line.
 //
 // A file is opened without blocking and not inherited by child processes, and refused
 // unless the opened file is a regular file, so nothing can be swapped in between a check
 // and the open, and a FIFO or device never makes the open wait. It is read through one
-// buffer: 8 KiB first and twice as much each time after, up to 64 KiB, and never past the
+// buffer: 16 KiB first and twice as much each time after, up to 64 KiB, and never past the
 // size the file had when it was opened, so a header of a few lines costs one small read
 // however large the file is, and a file that is still growing is not followed.
 class TextReader {
 public:
     // Reads `bytes`, which must outlive the reader: all at once for a `piece` of 0, else
     // handed over that many at a time, as the reads of a file would.
-    TextReader(std::string_view bytes, std::size_t piece);
+    TextReader(std::string_view bytes, std::size_t piece, std::size_t maxLine);
     // Throws FileError: CannotOpen, NotRegularFile, or CannotRead when the opened file
     // cannot be looked at.
-    explicit TextReader(const std::filesystem::path& path);
+    TextReader(const std::filesystem::path& path, std::size_t maxLine);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -43,8 +44,8 @@ public:
     // stream reader delivers it. A last line without a line end counts as a line (and has
     // no "\n"); a 1A byte ends the line and the file.
     // Returns false, leaving `line` untouched, when there is no further line.
-    // Throws FileError: LineTooLong for a line longer than kMaxLineBytes, CannotRead when
-    // a read from the file fails.
+    // Throws FileError: LineTooLong (with the cap as its number) for a line over the cap,
+    // CannotRead when a read from the file fails.
     bool ReadLine(std::string& line);
 
     // The bytes the reader started with: the file's size when it was opened, or the bytes
@@ -71,6 +72,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     std::size_t block_;   // bytes the next read or piece asks for
+    std::size_t maxLine_;
     std::uintmax_t size_ = 0;
     std::string text_;    // the line being read
     bool ended_ = false;  // end of the file or a 1A byte seen

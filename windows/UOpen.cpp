@@ -160,8 +160,8 @@ void TOpen::CreateControls() {
     Edit1 = Place(new QLineEdit(DecodeShiftJis(document_.Memo()), client), "Edit1", 48, 560, 113, 21);
     Label7->setBuddy(Edit1);  // screen readers name the memo box after its caption
     Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
-    // A loaded memo (a line of at most kMaxLineBytes) is never cut by the box's limit.
-    static_assert(kMaxLineBytes <= 32767, "a line edit holds at most 32,767 characters by default");
+    // A loaded memo (a line of at most kMaxConfigLineBytes) is never cut by the box's limit.
+    static_assert(kMaxConfigLineBytes <= 32767, "a line edit holds at most 32,767 characters by default");
     connect(Edit1, &QLineEdit::textEdited, this, [this] { memoEdited_ = true; });
 
     Label2 = MakeLabel(client, "Label2", 168, 560, QStringLiteral("○：＋　　●：－"));

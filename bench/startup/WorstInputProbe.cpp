@@ -34,9 +34,9 @@ std::string Fill(const std::string& unit, std::size_t bytes) {
     return text;
 }
 
-// Every line holds kMaxLineBytes bytes before its "\n", its CR included.
+// Every line holds its reader's cap: its text and its CR.
 std::string LargestDataFile() {
-    constexpr std::size_t content = quillon::kMaxLineBytes - 1;
+    constexpr std::size_t content = quillon::kMaxDataLineBytes - 1;
     std::string bytes = Fill("x", content) + "\r\n";
     for (const std::string& unit : {std::string("\x8C\x76"), std::string("m"), quillon::testing::kMu}) {  // 計, m, μ
         const std::string field = Fill(unit, (content - (quillon::kMaxChannels - 1)) / quillon::kMaxChannels);
@@ -46,7 +46,7 @@ std::string LargestDataFile() {
 }
 
 std::string LargestConfigFile() {
-    constexpr std::size_t content = quillon::kMaxLineBytes - 1;
+    constexpr std::size_t content = quillon::kMaxConfigLineBytes - 1;
     std::string bytes = quillon::kConfigTitle + std::string("\r\n") + Fill("\x83\x81", content) + "\r\n";
     for (int k = 1; k <= quillon::kMaxConfigChannels; ++k) {
         std::string line = (k % 2 ? "T," : "C,") + std::to_string(k) + ",";

@@ -27,7 +27,15 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
         {std::make_exception_ptr(FileError(K::NotEnoughLines, "a.csv")), FileRole::DataFile, {"ヘッダー（4行）"}},
         {std::make_exception_ptr(FileError(K::NotEnoughLines, "a.txt")), FileRole::ConfigFile, {"2行以上"}},
         {std::make_exception_ptr(FileError(K::TooManyChannels, "a.txt")), FileRole::ConfigFile, {"5000 チャンネル"}},
-        {std::make_exception_ptr(FileError(K::TooManyChannels, "a.csv")), FileRole::DataFile, {"120 チャンネル"}},
+        {std::make_exception_ptr(FileError(K::TooManyChannels, "a.csv", {}, 121)),
+         FileRole::DataFile,
+         {"このファイルは 121 チャンネル", "120 チャンネルまで"}},
+        {std::make_exception_ptr(FileError(K::LineTooLong, "a.csv", {}, 65536)),
+         FileRole::DataFile,
+         {"改行を除いて 65535 バイトを超える", "a.csv"}},
+        {std::make_exception_ptr(MemoError(MemoError::Reason::Comma, u",")),
+         FileRole::SavedFile,
+         {"カンマ「,」", "カンマでメモが終わる", "読点「、」", "メモを直して"}},
         {std::make_exception_ptr(FileError(K::NotRegularFile, "x")), FileRole::SavedFile, {"保存できません"}},
         {std::make_exception_ptr(LineBreakingText(Field::Unit, 3, 0x1A)),
          FileRole::SavedFile,
@@ -64,6 +72,8 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
         const std::string message = MessageFor(c.error, c.role);
         for (const std::string& part : c.parts) EXPECT_TRUE(Contains(message, part)) << message << "\n  lacks " << part;
     }
+    EXPECT_TRUE(Contains(NotConfigFileWarning("/d/a.csv"), "構成ファイルではないようです")) << NotConfigFileWarning("/d/a.csv");
+    EXPECT_TRUE(Contains(NotConfigFileWarning("/d/a.csv"), "/d/a.csv"));
 }
 
 TEST(Messages, ShowPathsWithTheSystemsSeparators) {

@@ -65,16 +65,16 @@ TEST(WriteConfigFile, RefusesTextsThatWouldBreakLinesAndWritesNothing) {
 // A name and a unit of a data file may each fill a line; the longest line written must
 // still read back, and one byte more is refused with nothing written.
 TEST(WriteConfigFile, WritesOnlyLinesTheReaderTakesBack) {
-    const std::size_t room = kMaxLineBytes - 1 - std::string("T,1,,").size();  // CR counts
+    const std::size_t room = kMaxConfigLineBytes - 1 - std::string("T,1,,").size();  // CR counts
     struct Case {
         std::string memo, name, unit;
         int refusedRow;  // -1: written
     } cases[] = {
         {"m", std::string(room - 1, 'n'), "u", -1},
         {"m", std::string(room, 'n'), "u", 1},
-        {"m", std::string(kMaxLineBytes - 8, 'n'), std::string(kMaxLineBytes - 8, 'u'), 1},
-        {std::string(kMaxLineBytes - 1, 'm'), "P", "mm", -1},
-        {std::string(kMaxLineBytes, 'm'), "P", "mm", 0},
+        {"m", std::string(kMaxConfigLineBytes - 8, 'n'), std::string(kMaxConfigLineBytes - 8, 'u'), 1},
+        {std::string(kMaxConfigLineBytes - 1, 'm'), "P", "mm", -1},
+        {std::string(kMaxConfigLineBytes, 'm'), "P", "mm", 0},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -96,6 +96,72 @@ TEST(WriteConfigFile, WritesOnlyLinesTheReaderTakesBack) {
             EXPECT_EQ(e.bytes, c.memo.size());
             EXPECT_EQ(ReadBytes(dir / "c.txt"), "old");
         }
+    }
+}
+
+// A comma ends the memo in the file: a memo with one is refused, as it would read back cut.
+TEST(WriteConfigFile, RefusesAMemoWithACommaAndWritesNothing) {
+    TempDir dir;
+    WriteBytes(dir / "c.txt", "old");
+    for (const std::string memo : {std::string("\x8E\x78\x93\x5F" "A,B \x95\xE2\x90\xB3"), std::string(","), std::string("m,")}) {
+        try {
+            WriteConfigFile(dir / "c.txt", memo, {{kKeep, "P", "mm"}});
+            ADD_FAILURE() << memo;
+        } catch (const MemoError& e) {
+            EXPECT_EQ(e.reason, MemoError::Reason::Comma);
+            EXPECT_EQ(e.character, u",");
+        }
+        EXPECT_EQ(ReadBytes(dir / "c.txt"), "old");
+    }
+}
+
+// Every file the reader takes saves back as it is: a line the reader takes, counted with
+// the CR a save writes, is never too long to write. A line of LF ends only, one byte
+// longer, is refused when read, since it could not be written back.
+TEST(ReadConfigFile, EveryLineTakenSavesBackUnchanged) {
+    TempDir dir;
+    const std::string longestMemo(kMaxConfigLineBytes - 1, 'm');
+    const std::string longestName(kMaxConfigLineBytes - 1 - std::string("T,1,,u").size(), 'n');
+    for (const std::string end : {"\n", "\r\n"}) {
+        WriteBytes(dir / "in.txt", kTitle + end + longestMemo + end + "T,1," + longestName + ",u" + end);
+        const ConfigFile file = ReadConfigFile(dir / "in.txt");
+        std::vector<ConfigRow> rows;
+        for (const ConfigEntry& entry : file.entries) rows.push_back({entry.keep ? kKeep : kConvert, entry.name, entry.unit});
+        WriteConfigFile(dir / "out.txt", file.memo, rows);
+        EXPECT_EQ(ReadBytes(dir / "out.txt"),
+                  kTitle + "\r\n" + longestMemo + "\r\n" + "T,1," + longestName + ",u\r\n");
+
+        for (const std::string& tooLong : {kTitle + end + longestMemo + "m" + end,
+                                           kTitle + end + "m" + end + "T,1," + longestName + "n,u" + end}) {
+            WriteBytes(dir / "in.txt", tooLong);
+            try {
+                ReadConfigFile(dir / "in.txt");
+                ADD_FAILURE() << "a line one byte over the cap was taken";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), FileError::Kind::LineTooLong);
+                EXPECT_EQ(e.number(), kMaxConfigLineBytes);
+            }
+        }
+    }
+}
+
+// Line 1 is compared with the title only to tell a file that is not a configuration file.
+TEST(ReadConfigFile, TellsWhetherLine1IsTheTitle) {
+    TempDir dir;
+    const struct {
+        std::string line1;
+        bool titled;
+    } cases[] = {
+        {kTitle + "\r\n", true},
+        {kTitle + "\n", true},
+        {"\xE6\xA7\x8B\xE6\x88\x90\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\n", true},  // in UTF-8
+        {"title\r\n", false},
+        {kTitle + " \r\n", false},
+        {"\r\n", false},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / "c.txt", c.line1 + "memo\r\nT,1,a,u\r\n");
+        EXPECT_EQ(ReadConfigFile(dir / "c.txt").titled, c.titled) << c.line1;
     }
 }
 

@@ -11,6 +11,7 @@ namespace quillon {
 namespace {
 
 using testing::kMu;
+using testing::JoinFields;
 using testing::Numbered;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -67,7 +68,27 @@ TEST(ReadDataHeader, TakesUpTo120ChannelsAndRefusesMore) {
         FAIL();
     } catch (const FileError& e) {
         EXPECT_EQ(e.kind(), FileError::Kind::TooManyChannels);
+        EXPECT_EQ(e.number(), 121u) << "the channels found";
     }
+}
+
+// Measurement systems write long names and memos: 120 channels of 40-byte double-byte
+// names and memos, a long line 1 among them, are read whole.
+TEST(ReadDataHeader, TakesLongHeadersOfRealFiles) {
+    TempDir dir;
+    std::string name;  // ひずみゲージ_東側_上段_No. and three digits: 40 bytes
+    const std::string stem = "\x82\xD0\x82\xB8\x82\xDD\x83\x51\x81\x5B\x83\x57_\x93\x8C\x91\xA4_\x8F\xE3\x92\x69_No.";
+    auto field = [&](int k) {
+        const std::string digits = std::to_string(1000 + k).substr(1);
+        return stem + digits + std::string(40 - stem.size() - digits.size(), 'x');
+    };
+    const std::string line1(5000, 'h');
+    const std::string names = JoinFields(120, field), memos = JoinFields(120, field);
+    const DataHeader h = Read(dir, line1 + "\r\n" + names + "\r\n" + memos + "\r\n" + Numbered("u", 120) + "\r\n1\r\n");
+    ASSERT_EQ(h.channelCount, 120);
+    EXPECT_EQ(h.names[119], field(120));
+    EXPECT_EQ(h.memos[0], field(1));
+    EXPECT_EQ(h.names[0].size(), 40u);
 }
 
 TEST(ReadDataHeader, RefusesFilesThatEndBeforeLineFour) {
@@ -83,17 +104,34 @@ TEST(ReadDataHeader, RefusesFilesThatEndBeforeLineFour) {
     }
 }
 
-// Line 1 is held to the same cap as every other line: a file whose line 1 never ends is
-// refused after reading a capped line, not scanned to its end.
-TEST(ReadDataHeader, HoldsLine1ToTheLineCap) {
+// Every line, line 1 included, is held to the data file's cap of 64 KiB with its CR: a
+// file whose line 1 never ends is refused after reading a capped line, not scanned to its
+// end. A configuration file keeps its smaller cap.
+TEST(ReadDataHeader, HoldsEveryLineToTheDataLineCap) {
     TempDir dir;
-    const std::string rest = "\r\nP1\r\nm1\r\nmm\r\n";
-    EXPECT_EQ(Read(dir, std::string(kMaxLineBytes - 1, 'x') + rest).names, List{"P1"});
-    try {
-        Read(dir, std::string(kMaxLineBytes, 'x') + rest);
-        ADD_FAILURE() << "a line 1 over the cap was taken";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.kind(), FileError::Kind::LineTooLong);
+    EXPECT_EQ(kMaxDataLineBytes, 65536u);
+    const std::string longest(kMaxDataLineBytes - 1, 'x');
+    const struct {
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {longest + "\r\nP1\r\nm1\r\nmm\r\n", true},
+        {longest + "\nP1\nm1\nmm\n", true},
+        {"t\r\nP1\r\n" + longest + "\r\nmm\r\n", true},
+        {longest + "x\r\nP1\r\nm1\r\nmm\r\n", false},
+        {longest + "x\nP1\nm1\nmm\n", false},
+        {"t\nP1\n" + longest + "x\nmm\n", false},
+        {"t\nP1\nm\n" + longest + "x", false},
+    };
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(Read(dir, c.bytes).names, List{"P1"});
+            EXPECT_TRUE(c.read) << c.bytes.size();
+        } catch (const FileError& e) {
+            EXPECT_FALSE(c.read) << c.bytes.size();
+            EXPECT_EQ(e.kind(), FileError::Kind::LineTooLong);
+            EXPECT_EQ(e.number(), kMaxDataLineBytes);
+        }
     }
 }
 

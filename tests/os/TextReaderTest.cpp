@@ -25,8 +25,11 @@ namespace {
 using namespace quillon::testing;
 namespace fs = std::filesystem;
 
+// A cap far above the lines of these tests.
+constexpr std::size_t kCap = 64 * 1024;
+
 std::vector<std::string> ReadAll(const fs::path& path) {
-    TextReader reader(path);
+    TextReader reader(path, kCap);
     std::vector<std::string> lines;
     std::string line;
     while (reader.ReadLine(line)) lines.push_back(line);
@@ -56,7 +59,7 @@ TEST(TextReader, DropsCrStopsAtCtrlZAndKeepsAnUnendedLastLine) {
 }
 
 TEST(TextReader, ReadsLinesAcrossReadsFromAFileAndFromMemory) {
-    // The reader asks a file for 8 KiB first and twice as much each time after, up to 64
+    // The reader asks a file for 16 KiB first and twice as much each time after, up to 64
     // KiB: a CR LF or a 1A byte falling across the edge of two reads must read as if whole.
     // Bytes in memory handed over in pieces go through the same code.
     std::string bytes;
@@ -65,8 +68,8 @@ TEST(TextReader, ReadsLinesAcrossReadsFromAFileAndFromMemory) {
         lines.push_back(std::string(length, static_cast<char>('a' + lines.size() % 26)) + "\n");
         bytes += lines.back().substr(0, length) + end;
     };
-    // Where one read ends and the next begins: 8 K, +16 K, +32 K, +64 K, +64 K, +64 K.
-    const std::size_t edges[] = {8192, 24576, 57344, 122880, 188416, 253952};
+    // Where one read ends and the next begins: 16 K, +32 K, +64 K, +64 K, +64 K, +64 K.
+    const std::size_t edges[] = {16384, 49152, 114688, 180224, 245760, 311296};
     for (std::size_t edge : {edges[0], edges[1], edges[2], edges[3], edges[4]}) {
         while (edge - 1 - bytes.size() > 4000) add(3998, "\r\n");
         add(edge - 1 - bytes.size(), "\r\n");  // its CR the last byte of one read
@@ -80,7 +83,7 @@ TEST(TextReader, ReadsLinesAcrossReadsFromAFileAndFromMemory) {
     WriteBytes(dir / "f", bytes);
     EXPECT_EQ(ReadAll(dir / "f"), lines);
     for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8192}}) {
-        TextReader reader(bytes, piece);
+        TextReader reader(bytes, piece, kCap);
         std::vector<std::string> read;
         std::string line;
         while (reader.ReadLine(line)) read.push_back(line);
@@ -95,7 +98,7 @@ TEST(TextReader, TellsTheBytesTakenSoFar) {
     for (int i = 0; bytes.size() < 300000; ++i) bytes += i % 3 ? "12345\r\n" : std::string(4000, '\r') + "\n";
     TempDir dir;
     WriteBytes(dir / "f", bytes);
-    TextReader reader(dir / "f");
+    TextReader reader(dir / "f", kCap);
     EXPECT_EQ(reader.BytesTaken(), 0u);
     std::size_t needed = 0;  // the bytes of the lines read, as they stand in the file
     std::string line;
@@ -105,44 +108,56 @@ TEST(TextReader, TellsTheBytesTakenSoFar) {
         EXPECT_LE(reader.BytesTaken(), needed + 64 * 1024);
     }
     EXPECT_EQ(reader.BytesTaken(), bytes.size());
-    TextReader memory(bytes, 1000);
+    TextReader memory(bytes, 1000, kCap);
     memory.ReadLine(line);  // 4001 bytes, taken in pieces of 1000
     EXPECT_EQ(memory.BytesTaken(), 5000u);
 }
 
-TEST(TextReader, HoldsEveryLineToTheCapCrsIncluded) {
-    const std::string longest(kMaxLineBytes - 1, 'x');
-    struct Case {
-        std::string bytes;
-        bool skipFirst;
-    } refused[] = {
-        {"t\n" + longest + "x\r\n", false},             // one byte over with its CR
-        {"t\n" + std::string(kMaxLineBytes + 1, '\r') + "\n", false},  // nothing but CRs
-        {longest + "xx", true},                           // line 1, without a line end
+// A line is held to the cap as a save writes it: its text and one CR, whether the file
+// has that CR or not, so that every line read can be written back. Nor are more bytes than
+// the cap scanned for one line, CRs included.
+TEST(TextReader, HoldsEveryLineToTheCapAsItIsWritten) {
+    constexpr std::size_t cap = 100;
+    const std::string longest(cap - 1, 'x');  // with its CR, the cap
+    const struct {
+        std::string line;
+        bool taken;
+    } cases[] = {
+        {longest + "\r\n", true},
+        {longest + "\n", true},
+        {longest, true},                              // the last line, without a line end
+        {longest + "\x1A" "more", true},
+        {"\r" + std::string(cap - 2, 'x') + "\r\n", true},  // every byte scanned, CRs included
+        {longest + "x\r\n", false},
+        {longest + "x\n", false},                    // would be one byte over once saved
+        {longest + "x", false},
+        {longest + "x\x1A", false},
+        {"\r" + longest + "\r\n", false},              // more than the cap scanned
+        {std::string(cap + 1, '\r') + "\n", false},   // nothing but CRs
     };
-    std::string line;
-    const std::string okBytes = "t\n" + longest + "\r\n" + longest + "x";
-    TextReader ok(okBytes, 0);
-    EXPECT_TRUE(ok.ReadLine(line));
-    EXPECT_TRUE(ok.ReadLine(line));
-    EXPECT_EQ(line, longest + "\n");
-    EXPECT_TRUE(ok.ReadLine(line));
-    EXPECT_EQ(line, longest + "x");
-    for (const Case& c : refused) {
-        TextReader reader(c.bytes, 0);
-        EXPECT_EQ(ErrorOf([&] {
-                      if (!c.skipFirst) reader.ReadLine(line);
-                      reader.ReadLine(line);
-                  }),
-                  FileError::Kind::LineTooLong);
+    for (const auto& c : cases) {
+        for (bool first : {true, false}) {  // line 1 is held to the cap as well
+            const std::string bytes = first ? c.line : "t\n" + c.line;
+            TextReader reader(bytes, 0, cap);
+            std::string line;
+            try {
+                if (!first) reader.ReadLine(line);
+                EXPECT_EQ(reader.ReadLine(line), c.line.find_first_not_of('\r') != std::string::npos);
+                EXPECT_TRUE(c.taken) << ::testing::PrintToString(c.line);
+            } catch (const FileError& e) {
+                EXPECT_FALSE(c.taken) << ::testing::PrintToString(c.line);
+                EXPECT_EQ(e.kind(), FileError::Kind::LineTooLong);
+                EXPECT_EQ(e.number(), cap);
+            }
+        }
     }
 }
 
 TEST(TextReader, RefusesFilesThatAreNotRegular) {
     TempDir dir;
-    EXPECT_EQ(ErrorOf([&] { TextReader r(dir.path()); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ErrorOf([&] { TextReader r(dir.path(), kCap); }), FileError::Kind::NotRegularFile);
     try {
-        TextReader r(dir / "missing");
+        TextReader r(dir / "missing", kCap);
         FAIL();
     } catch (const FileError& e) {
         EXPECT_EQ(e.kind(), FileError::Kind::CannotOpen);
@@ -159,7 +174,7 @@ TEST(TextReader, ANameOutsideEveryAnsiCodePage) {
     WriteBytes(dir.path() / name, "t\r\nP1\r\n");
     EXPECT_EQ(ReadAll(dir.path() / name), (std::vector<std::string>{"t\n", "P1\n"}));
     try {
-        TextReader r(dir.path() / fs::u8path(u8"\u2460"));
+        TextReader r(dir.path() / fs::u8path(u8"\u2460"), kCap);
         ADD_FAILURE() << "a missing file opened";
     } catch (const FileError& e) {
         EXPECT_EQ(e.kind(), FileError::Kind::CannotOpen);
@@ -173,8 +188,8 @@ TEST(TextReader, RefusesAFifoAndADevice) {
 #else
     TempDir dir;
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_EQ(ErrorOf([&] { TextReader r(dir / "fifo"); }), FileError::Kind::NotRegularFile);
-    EXPECT_EQ(ErrorOf([&] { TextReader r("/dev/null"); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ErrorOf([&] { TextReader r(dir / "fifo", kCap); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ErrorOf([&] { TextReader r("/dev/null", kCap); }), FileError::Kind::NotRegularFile);
 #endif
 }
 
