@@ -36,9 +36,6 @@ void CheckLine(std::string_view text, LineBreakingText::Field field, int row) {
 // Whether a line (without its CR LF) is longer than the readers take: they count its CR.
 bool TooLong(std::size_t bytes) { return bytes + 1 > kMaxConfigLineBytes; }
 
-// 構成ファイル in UTF-8: a file saved again in UTF-8 keeps its title, and is warned of as
-// UTF-8 alone.
-constexpr std::string_view kConfigTitleUtf8 = "\xE6\xA7\x8B\xE6\x88\x90\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB";
 
 }  // namespace
 
@@ -111,7 +108,7 @@ ConfigFile Read(TextReader& reader) {
     }
     file.plainlyUtf8 = look.Plain();
     const std::string_view titleText = std::string_view(title).substr(0, title.find('\n'));
-    file.titled = titleText == kConfigTitle || titleText == kConfigTitleUtf8;
+    file.titled = titleText == kConfigTitle;
     return file;
 }
 

@@ -43,7 +43,7 @@ struct ConfigFile {
     std::string memo;  // line 2 up to its first comma
     std::vector<ConfigEntry> entries;
     bool plainlyUtf8 = false;  // its lines look like UTF-8, not Shift-JIS (see Utf8Look)
-    bool titled = false;       // line 1 is the title "構成ファイル" (in Shift-JIS, or in UTF-8)
+    bool titled = false;       // line 1 is the title "構成ファイル"
 };
 
 // A memo that cannot be written as the file's line 2 and read back as it is: it holds a

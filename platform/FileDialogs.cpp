@@ -46,12 +46,16 @@ QString& LastFolder() {
 TFileDialog::TFileDialog(Kind kind, const QString& filter, QWidget* owner)
     : QObject(owner), kind_(kind), filters_(ToQtFilters(filter)), descriptions_(Descriptions(filter)), owner_(owner) {}
 
+void TFileDialog::SetChosen(const QString& path) {
+    FileName = path;
+    LastFolder() = QFileInfo(path).absolutePath();
+}
+
 bool TFileDialog::Execute() {
     if (answerSet_) {
         answerSet_ = false;
         if (!next_) return false;
-        FileName = *next_;
-        LastFolder() = QFileInfo(FileName).absolutePath();
+        SetChosen(*next_);
         return true;
     }
     // A dialog for this run alone: nothing of it, its completion pop-up included, outlives
@@ -79,8 +83,7 @@ bool TFileDialog::Execute() {
         LastFolder() = dialog.directory().absolutePath();
         return false;
     }
-    FileName = dialog.selectedFiles().first();
-    LastFolder() = QFileInfo(FileName).absolutePath();
+    SetChosen(dialog.selectedFiles().first());
     return true;
 }
 

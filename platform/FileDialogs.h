@@ -29,6 +29,11 @@ public:
 
     QString FileName;
 
+    // Takes `path` as chosen in this dialog, as a run of it does: the dialog offers it
+    // next, and a dialog without a name of its own starts in its folder. For a file that
+    // came another way (the command line, a drop).
+    void SetChosen(const QString& path);
+
     // For tests: the next Execute() returns this path (or a cancel, for nullopt) at once.
     void SetNextAnswer(std::optional<QString> path) { next_ = std::move(path); answerSet_ = true; }
 

@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "QuillonVersion.h"
 
@@ -38,6 +39,25 @@ bool AskYesNo(QWidget* parent, const QString& question) {
     }
     return QMessageBox::question(parent, kCaption, question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+SaveAnswer AskToSave(QWidget* parent, const QString& question) {
+    if (recorder) {
+        recorder->questions << question;
+        return recorder->saveAnswers.isEmpty() ? SaveAnswer::Cancel : recorder->saveAnswers.takeFirst();
+    }
+    QMessageBox box(QMessageBox::Warning, kCaption, question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    // The words are the program's own, in whatever language Qt's texts are.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("保存しない"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Save)) return SaveAnswer::Save;
+    if (box.clickedButton() == box.button(QMessageBox::Discard)) return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
 }
 
 }  // namespace quillon

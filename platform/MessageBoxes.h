@@ -1,6 +1,6 @@
-// The application's error box and its one yes/no question, with a seam for tests: while a
+// The application's error box and its questions, with a seam for tests: while a
 // MessageRecorder exists, nothing is shown; messages are recorded and questions answered
-// from its queue.
+// from its queues.
 #pragma once
 
 #include <QList>
@@ -20,6 +20,13 @@ void ShowWarningBox(QWidget* parent, const QString& message);
 // Asks a yes/no question in a box with the same caption; true for yes. No is the default.
 bool AskYesNo(QWidget* parent, const QString& question);
 
+// The answers to the question about changes not saved.
+enum class SaveAnswer { Save, Discard, Cancel };
+
+// Asks whether to save changes before they are thrown away, with the buttons 保存 (the
+// default), 保存しない and キャンセル; Escape and the close box cancel.
+SaveAnswer AskToSave(QWidget* parent, const QString& question);
+
 class MessageRecorder {
 public:
     MessageRecorder();
@@ -30,7 +37,8 @@ public:
     QStringList errors;     // every error message shown, in order
     QStringList warnings;   // every warning shown, in order
     QStringList questions;  // every question asked, in order
-    QList<bool> answers;    // answers for the next questions; no when empty
+    QList<bool> answers;    // answers for the next yes/no questions; no when empty
+    QList<SaveAnswer> saveAnswers;  // answers for the next AskToSave; cancel when empty
 };
 
 }  // namespace quillon

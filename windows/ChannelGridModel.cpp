@@ -18,7 +18,10 @@ int ChannelGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ChannelGridModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if (!index.isValid()) return {};
+    // A cell shows the start of its text; its tooltip, the whole of it.
+    if (role == Qt::ToolTipRole) return DecodeShiftJis(table_.Cell(index.column(), index.row() + 1));
+    if (role != Qt::DisplayRole) return {};
     return rows_[index.row() + 1][index.column()];
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "UOpen.h"
@@ -21,8 +22,12 @@ void TOpen::OpenFile(const QString& path) {
     if (file.isDir()) {
         ShowErrorBox(this, QString::fromStdString(FolderRefusal(path.toStdString())));
     } else if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        if (!MaySetChangesAside()) return;
+        OpenDialog1->SetChosen(path);
         NewTableFrom(path);
     } else if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+        if (!MaySetChangesAside()) return;
+        OpenDialog2->SetChosen(path);
         LoadConfigFrom(path);
     } else {
         ShowErrorBox(this, QString::fromStdString(WrongKindRefusal(path.toStdString())));
@@ -31,6 +36,10 @@ void TOpen::OpenFile(const QString& path) {
 
 void TOpen::WarnOfUtf8(const QString& path) {
     ShowWarningBox(this, QString::fromStdString(Utf8Warning(path.toStdString())));
+}
+
+void TOpen::WarnOfMissingTitle(const QString& path) {
+    ShowWarningBox(this, QString::fromStdString(NotConfigFileWarning(path.toStdString())));
 }
 
 void TOpen::dragEnterEvent(QDragEnterEvent* event) {

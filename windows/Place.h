@@ -32,11 +32,4 @@ constexpr QSize DesignClientSize(int outerWidth, int outerHeight) {
     return QSize(outerWidth - 2 * kSizeableBorder, outerHeight - 2 * kSizeableBorder - kCaptionHeight);
 }
 
-// Puts a sizeable top-level window at the design's `left`, `top` (the frame's corner) with
-// the client area of the design's outer `width` and `height`.
-inline void PlaceWindow(QWidget* window, int left, int top, int width, int height) {
-    window->move(left, top);
-    window->resize(DesignClientSize(width, height));
-}
-
 }  // namespace quillon

@@ -3,8 +3,11 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStringList>
+#include <QVBoxLayout>
 
+#include "FitOnScreen.h"
 #include "Place.h"
 #include "VclStyle.h"
 
@@ -82,21 +85,26 @@ QString GuideText() {
 THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("HowTo"));
     setWindowTitle(QStringLiteral(" 使い方"));
-    PlaceWindow(this, 617, 345, 496, 569);
     UseDesignPalette(this);
     SetBackground(this, clSkyBlue);
     const QFont titleFont = DesignFont(kMsPGothic, 21, true);
     SetFontAndColor(this, DesignFont(kMsPGothic, 13, true), clNavy);
 
+    // The controls stand on a client area that scrolls when the window is smaller than
+    // they need (on a small screen).
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("ClientArea"));
+    SetBackground(client, clSkyBlue);
+
     // The titles take their font before they are placed, so that they size to it.
-    auto* title = new QLabel(QStringLiteral("計測データ符号変換構成ファイル作成・編集"), this);
+    auto* title = new QLabel(QStringLiteral("計測データ符号変換構成ファイル作成・編集"), client);
     title->setFont(titleFont);
     Label1 = Place(title, "Label1", 24, 8);
-    title = new QLabel(QStringLiteral("Quillon"), this);
+    title = new QLabel(QStringLiteral("Quillon"), client);
     title->setFont(titleFont);
     Label2 = Place(title, "Label2", 24, 32);
 
-    Memo1 = Place(new QPlainTextEdit(this), "Memo1", 24, 64, 441, 433);
+    Memo1 = Place(new QPlainTextEdit(client), "Memo1", 24, 64, 441, 433);
     SetFontAndColor(Memo1, DesignFont(kMsGothic, 13, true), Qt::black);
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, Qt::white);
@@ -106,6 +114,12 @@ THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
     Memo1->setPlainText(GuideText());
+
+    QScrollArea* scroll = ScrollingClient(this, client, "ClientScroll", Reach({Label1, Label2, Memo1}));
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(scroll);
+    new ScreenFit(this, QPoint(617, 345), DesignClientSize(496, 569));
 }
 
 }  // namespace quillon

@@ -13,18 +13,23 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 
+#include "ChannelGrid.h"
 #include "ChannelGridModel.h"
+#include "ConfigFile.h"
 #include "ErrorMessages.h"
 #include "FileDialogs.h"
+#include "FitOnScreen.h"
 #include "MessageBoxes.h"
 #include "Place.h"
 #include "QuillonVersion.h"
 #include "ShiftJis.h"
 #include "ShowWindow.h"
 #include "TMyStr.h"
-#include "TextReader.h"
 #include "VclStyle.h"
 
 namespace quillon {
@@ -56,10 +61,10 @@ TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Open"));
     setWindowTitle(QStringLiteral(" Quillon Ver" QUILLON_VERSION));
     setAcceptDrops(true);
-    PlaceWindow(this, 207, 105, 411, 707);
 
     CreateMenu();
     CreateControls();
+    new ScreenFit(this, QPoint(207, 105), DesignClientSize(411, 707));
     OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, kDataFilter, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog2 = new TFileDialog(TFileDialog::Kind::Open, kConfigFilter, this);
@@ -98,9 +103,8 @@ void TOpen::CreateMenu() {
 void TOpen::CreateControls() {
     // The form's font and colours belong to the client area, so the menu bar keeps the
     // system's menu font and colours, as menus on the design's platform do.
-    auto* client = new QWidget(this);
+    auto* client = new QWidget;
     client->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(client);
     UseDesignPalette(client);
     SetFontAndColor(client, DesignFont(kMsPGothic, 13, true), clNavy);
     SetBackground(client, clSkyBlue);
@@ -130,7 +134,7 @@ void TOpen::CreateControls() {
     Label12 = MakeLabel(client, "Label12", 336, 96, QStringLiteral("Label12"));
 
     model_ = new ChannelGridModel(document_.Table(), this);
-    StringGrid1 = Place(new QTableView(client), "StringGrid1", 24, 112, 361, 444);
+    StringGrid1 = Place(new ChannelGrid(client), "StringGrid1", 24, 112, 361, 444);
     StringGrid1->setModel(model_);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setTabKeyNavigation(false);
@@ -152,12 +156,15 @@ void TOpen::CreateControls() {
     // header row and on the empty area below the last row alike.
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->horizontalHeader()->viewport()->installEventFilter(this);
-    // Space flips the current row, as a double-click does (instead of the view's type-ahead
-    // search), so the keyboard can do the program's main job.
+    // Space flips the current row, as a double-click does, so the keyboard can do the
+    // program's main job.
     StringGrid1->installEventFilter(this);
 
     Label7 = MakeLabel(client, "Label7", 24, 560, QStringLiteral("メモ"));
     Edit1 = Place(new QLineEdit(DecodeShiftJis(document_.Memo()), client), "Edit1", 48, 560, 113, 21);
+    // The caption is wider than the room the design leaves it in the fonts at hand: it
+    // stands left of its place rather than under the memo box.
+    Label7->move(std::min(Label7->x(), Edit1->x() - Label7->width()), Label7->y());
     Label7->setBuddy(Edit1);  // screen readers name the memo box after its caption
     Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
     // A loaded memo (a line of at most kMaxConfigLineBytes) is never cut by the box's limit.
@@ -190,6 +197,18 @@ void TOpen::CreateControls() {
     // Tab order of the design; labels take no focus.
     QWidget* order[] = {BtnNew, BtnEdit, StringGrid1, Button1, BtnSave, Edit1, CBStrain};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    // Every control but the two path labels, which may run past the window (their
+    // tooltips give the whole path), must be reachable.
+    QList<QWidget*> controls = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    controls.removeAll(Label5);
+    controls.removeAll(Label9);
+    clientScroll_ = ScrollingClient(this, client, "ClientScroll", Reach(controls));
+    UseDesignPalette(clientScroll_);
+    SetBackground(clientScroll_->viewport(), clSkyBlue);
+    setCentralWidget(clientScroll_);
+    // A path label shows its whole path as a tooltip when the window shows only part of it.
+    for (QLabel* label : {Label5, Label9}) label->installEventFilter(this);
 }
 
 void TOpen::FormCreate() {
@@ -229,8 +248,23 @@ void TOpen::Apply(Document::Opening& opening) {
     }
 }
 
+bool TOpen::HasUnsavedChanges() const {
+    // A memo typed back to what it was is no change.
+    return document_.Modified() || (memoEdited_ && Edit1->text() != DecodeShiftJis(document_.Memo()));
+}
+
+bool TOpen::MaySetChangesAside() {
+    if (!HasUnsavedChanges()) return true;
+    switch (AskToSave(this, QString::fromStdString(UnsavedChangesQuestion()))) {
+    case SaveAnswer::Save: return SaveDocument();
+    case SaveAnswer::Discard: return true;
+    case SaveAnswer::Cancel: break;
+    }
+    return false;
+}
+
 void TOpen::BtnNewClick() {
-    if (OpenDialog1->Execute()) NewTableFrom(OpenDialog1->FileName);
+    if (MaySetChangesAside() && OpenDialog1->Execute()) NewTableFrom(OpenDialog1->FileName);
 }
 
 // The file is read and the new rows built aside, and whatever else can fail is done before
@@ -243,12 +277,13 @@ void TOpen::NewTableFrom(const QString& path) {
         const QString channels = QString::number(opening.Channels());
         Apply(opening);
         SetCurrentCell(current == 0 ? 1 : current, column);
+        StringGrid1->scrollToTop();  // a new table shows from its first row
         ShowOpened(path, channels);
     });
 }
 
 void TOpen::BtnEditClick() {
-    if (OpenDialog2->Execute()) LoadConfigFrom(OpenDialog2->FileName);
+    if (MaySetChangesAside() && OpenDialog2->Execute()) LoadConfigFrom(OpenDialog2->FileName);
 }
 
 void TOpen::LoadConfigFrom(const QString& path) {
@@ -259,6 +294,7 @@ void TOpen::LoadConfigFrom(const QString& path) {
         const QString memo = DecodeShiftJis(opening.Memo());
         Apply(opening);
         SetCurrentCell(document_.ChannelCount() > 0 ? 1 : current, column);
+        StringGrid1->scrollToTop();
         Edit1->setText(memo);
         Edit1->setCursorPosition(0);
         memoEdited_ = false;
@@ -267,10 +303,19 @@ void TOpen::LoadConfigFrom(const QString& path) {
 }
 
 void TOpen::ShowOpened(const QString& path, const QString& channels) {
-    SetLabel(Label5, path);
+    ShowPath(Label5, path);
     SetLabel(Label6, channels);
     ShowConvertedCount(document_.ConvertedCount());
-    if (document_.LastReadLooksUtf8()) WarnOfUtf8(path);
+    // One warning at most: a file in UTF-8 cannot have the title in Shift-JIS.
+    if (document_.LastReadLooksUtf8())
+        WarnOfUtf8(path);
+    else if (document_.LastReadLacksTitle())
+        WarnOfMissingTitle(path);
+}
+
+void TOpen::ShowPath(QLabel* label, const QString& path) {
+    SetLabel(label, path);
+    label->setToolTip(QString());  // given by eventFilter, when the path is cut
 }
 
 void TOpen::TakeTypedMemo() {
@@ -279,7 +324,10 @@ void TOpen::TakeTypedMemo() {
     memoEdited_ = false;
 }
 
-void TOpen::BtnSaveClick() {
+void TOpen::BtnSaveClick() { SaveDocument(); }
+
+bool TOpen::SaveDocument() {
+    bool saved = false;
     RunHandler(this, FileRole::SavedFile, [&] {
         // A memo that cannot be written is refused before the user picks a file.
         TakeTypedMemo();
@@ -295,13 +343,17 @@ void TOpen::BtnSaveClick() {
             return;
         }
         document_.Save(completed);
-        SetLabel(Label9, path);
+        saved = true;
+        ShowPath(Label9, path);
     });
+    return saved;
 }
 
 void TOpen::StringGrid1DblClick() {
     const int row = CurrentRow();
     if (row == 0) return;
+    // The row flipped is in sight, whatever the user scrolled to since it became current.
+    StringGrid1->scrollTo(StringGrid1->currentIndex());
     RunHandler(this, FileRole::NoFile, [&] {
         ShowConvertedCount(document_.Toggle(row));
         model_->MarkChanged(row);
@@ -319,6 +371,10 @@ void TOpen::N8Click() {
 }
 
 void TOpen::closeEvent(QCloseEvent* event) {
+    if (!MaySetChangesAside()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     // Open About or How-to windows would keep the application alive: closing the main
     // window ends it.
@@ -326,6 +382,16 @@ void TOpen::closeEvent(QCloseEvent* event) {
 }
 
 bool TOpen::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Label5 || watched == Label9) && event->type() == QEvent::ToolTip) {
+        auto* label = static_cast<QLabel*>(watched);
+        const QWidget* shown = clientScroll_->viewport();
+        const QRect inView(label->mapTo(shown, QPoint(0, 0)), label->size());
+        if (!label->text().isEmpty() && !shown->rect().contains(inView))
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), label->text(), label);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;

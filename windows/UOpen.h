@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 
 namespace quillon {
@@ -38,8 +39,13 @@ public:
 
     // A path handed over by the command line or dropped on the window: a "*.csv" file
     // (any case) builds a new table as 新規作成 does, with the strain option as it is now;
-    // a "*.txt" file is loaded as 編集 does; anything else is refused with a message.
+    // a "*.txt" file is loaded as 編集 does; anything else is refused with a message. The
+    // file counts as chosen in the dialog of its kind, and changes not saved are asked
+    // about first, as with the buttons.
     void OpenFile(const QString& path);
+
+    // Whether a mark or the memo changed since the last new table, load or save.
+    bool HasUnsavedChanges() const;
 
     // Event handlers.
     void FormCreate();
@@ -68,6 +74,15 @@ private:
     void NewTableFrom(const QString& path);
     void LoadConfigFrom(const QString& path);
     void CreateControls();
+    // Asks whether to save changes not saved before they are thrown away, and saves them
+    // when told to. Returns whether the work may go on: nothing to save, the user chose
+    // not to save, or the save succeeded.
+    bool MaySetChangesAside();
+    // The save command. Returns whether the file was written.
+    bool SaveDocument();
+    // Shows a path in its label; when the label runs past what the window shows, its
+    // tooltip gives the whole path.
+    void ShowPath(QLabel* label, const QString& path);
     void CreateMenu();
     // The grid row (1 = first channel row) of the current cell, 0 when there is none.
     int CurrentRow() const;
@@ -84,6 +99,8 @@ private:
     void ShowOpened(const QString& path, const QString& channels);
     // Tells the user that a data or configuration file just read looks like UTF-8.
     void WarnOfUtf8(const QString& path);
+    // Tells the user that a file just loaded does not begin with the configuration title.
+    void WarnOfMissingTitle(const QString& path);
     // Hands a memo typed since it was last set to the document, which refuses one that
     // cannot be written (MemoError).
     void TakeTypedMemo();
@@ -93,6 +110,7 @@ private:
     bool memoEdited_ = false;   // the user changed the memo box since the document's memo was set
     QPointer<QWidget> about_;
     QPointer<QWidget> howTo_;
+    QScrollArea* clientScroll_ = nullptr;  // the client area, scrolling on small screens
 
     // Controls, named as in the design. Each also carries its name as objectName, by which
     // tests and the benchmarks find them.

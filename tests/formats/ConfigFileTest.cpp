@@ -154,7 +154,7 @@ TEST(ReadConfigFile, TellsWhetherLine1IsTheTitle) {
     } cases[] = {
         {kTitle + "\r\n", true},
         {kTitle + "\n", true},
-        {"\xE6\xA7\x8B\xE6\x88\x90\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\n", true},  // in UTF-8
+        {"\xE6\xA7\x8B\xE6\x88\x90\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\n", false},  // in UTF-8
         {"title\r\n", false},
         {kTitle + " \r\n", false},
         {"\r\n", false},

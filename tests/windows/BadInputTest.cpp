@@ -160,11 +160,11 @@ Case ConfigWith121Channels() {
     return Accepted("ConfigFile121ChannelsAllLoad", Opens::ConfigFile, FileOf(file), taken);
 }
 
-// A text of `unit` repeated to fill a line as long as a line may be (`room` bytes, the CR
-// of its line end included, being taken by the rest of the line), and the start of it
-// that the grid shows.
-std::string LongestOf(const std::string& unit, std::size_t room = 1) {
-    return Repeat(unit, static_cast<int>((kMaxLineBytes - room) / unit.size()));
+// A text of `unit` repeated to fill a line as long as a line of a reader with the cap
+// `cap` may be (`room` bytes, the CR of its line end included, being taken by the rest of
+// the line), and the start of it that the grid shows.
+std::string LongestOf(const std::string& unit, std::size_t cap, std::size_t room = 1) {
+    return Repeat(unit, static_cast<int>((cap - room) / unit.size()));
 }
 QString Shown(const QString& unit) {
     return unit.repeated(ChannelGridModel::kMostShownCharacters / static_cast<int>(unit.size()));
@@ -172,7 +172,7 @@ QString Shown(const QString& unit) {
 
 // Four channel lines as long as a line may be.
 Case ConfigWithLongNames() {
-    const std::string name = LongestOf("\x8C\x76", 16);  // 計
+    const std::string name = LongestOf("\x8C\x76", kMaxConfigLineBytes, 16);  // 計
     std::string file = kTitle + "\r\nlong\r\n";
     Taken taken{4, 5, 0, "long", {}, {}};
     for (int k = 1; k <= 4; ++k) {
@@ -212,7 +212,8 @@ void TenGigabytesWithoutALineEnd(const fs::path& path) {
 
 std::vector<Case> Cases() {
     const QString cannotOpen = "見つかりません", notAFile = "通常のファイルではない",
-                  fourLines = "ヘッダー（4行）", twoLines = "2行以上", tooLong = QString("%1 バイトを超える").arg(kMaxLineBytes),
+                  fourLines = "ヘッダー（4行）", twoLines = "2行以上", tooLong = QString("改行を除いて %1 バイトを超える").arg(kMaxDataLineBytes - 1),
+                  tooLongConfig = QString("改行を除いて %1 バイトを超える").arg(kMaxConfigLineBytes - 1),
                   tooMany = "120 チャンネルまで";
     const Opens data = Opens::DataFile, config = Opens::ConfigFile;
     std::string wideNames = "C1";
@@ -240,7 +241,8 @@ std::vector<Case> Cases() {
         // The file ends at the 1A byte, inside line 3.
         Refused("DataFileCtrlZEarly", data, FileOf("title\r\nP1,P2\r\nm1\x1Am2\r\nmm,kN\r\n"), fourLines),
         DataWith120Channels(),
-        Refused("DataFile121Channels", data, FileOf("title\r\n" + wideNames + "\r\nm\r\nu\r\n"), tooMany),
+        Refused("DataFile121Channels", data, FileOf("title\r\n" + wideNames + "\r\nm\r\nu\r\n"),
+                "チャンネル数が多すぎます（このファイルは 121 チャンネルです）。このプログラムで扱えるのは 120 チャンネルまで"),
         // Line 1 is held to the same cap as the others: refused after a capped line, however
         // long it is.
         Refused("DataFileTenMegabyteLine1", data,
@@ -261,14 +263,14 @@ std::vector<Case> Cases() {
         // such a name makes a channel line longer than a load takes back, so the save
         // refuses it, naming the channel, rather than write a file the program cannot read.
         SaveRefused(Accepted("DataFileFieldsAsLongAsALineMayBe", data,
-                             FileOf("title\r\n" + LongestOf("n") + "\r\n" + LongestOf("m") + "\r\nmm\r\n"),
+                             FileOf("title\r\n" + LongestOf("n", kMaxDataLineBytes) + "\r\n" + LongestOf("m", kMaxDataLineBytes) + "\r\nmm\r\n"),
                              {1, 2, 0, "base memo", {{kKeep, Shown("n"), "mm", Shown("m")}}, ""}),
                     "チャンネル 1"),
         // The longest name a configuration line can carry back is saved byte for byte.
         Accepted("DataFileNameAsLongAsAConfigurationLineTakes", data,
-                 FileOf("title\r\n" + LongestOf("n", 9) + "\r\nm\r\nmm\r\n"),
+                 FileOf("title\r\n" + LongestOf("n", kMaxConfigLineBytes, 9) + "\r\nm\r\nmm\r\n"),
                  {1, 2, 0, "base memo", {{kKeep, Shown("n"), "mm", "m"}},
-                  SavedFromData("T,1," + LongestOf("n", 9) + ",mm\r\n")}),
+                  SavedFromData("T,1," + LongestOf("n", kMaxConfigLineBytes, 9) + ",mm\r\n")}),
         // No channels: the grid keeps its header row alone.
         Accepted("DataFileLine2StartsWithNul", data, FileOf("title\r\n\0P1,P2\r\nm1,m2\r\nmm,kN\r\n"s),
                  {0, 1, 0, "base memo", {}, SavedFromData("")}),
@@ -309,7 +311,7 @@ std::vector<Case> Cases() {
                  {0, 4, 0, "me", kBaseRows, kTitle + "\r\nme\r\n"}),
         ConfigWith121Channels(),
         Refused("ConfigFileTenMegabyteLine1", config,
-                BigFile([] { return kTenMegabytes + "\r\nbig\r\nT,1,a,mm\r\n"; }), tooLong),
+                BigFile([] { return kTenMegabytes + "\r\nbig\r\nT,1,a,mm\r\n"; }), tooLongConfig),
         // Ten million empty lines would be ten million channel rows.
         Refused("ConfigFileTenMillionEmptyLines", config,
                 BigFile([] { return kTitle + "\r\nempty\r\n" + std::string(10'000'000, '\n'); }),
@@ -318,7 +320,7 @@ std::vector<Case> Cases() {
         ConfigWithChannelLines("ConfigFileOneChannelLineTooMany", kMaxConfigChannels + 1),
         ConfigWithLongNames(),
         Refused("ConfigFileTenMegabyteChannelLine", config,
-                BigFile([] { return kTitle + "\r\nmemo\r\nT,1,a,mm\r\nT,2," + kTenMegabytes + ",mm\r\n"; }), tooLong),
+                BigFile([] { return kTitle + "\r\nmemo\r\nT,1,a,mm\r\nT,2," + kTenMegabytes + ",mm\r\n"; }), tooLongConfig),
         // Fields past the tenth are dropped; the memo is the memo line up to its first comma.
         Accepted("ConfigFileThousandsOfCommas", config,
                  FileOf(kTitle + "\r\nmemo" + Repeat(",x", 2000) + "\r\nT,1,a,mm" + Repeat(",x", 2000) +

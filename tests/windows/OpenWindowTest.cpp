@@ -29,7 +29,6 @@
 #include "ShiftJis.h"
 #include "TMyStr.h"
 #include "TempDir.h"
-#include "TextReader.h"
 #include "UOpen.h"
 
 namespace quillon {
@@ -349,8 +348,13 @@ TEST_F(OpenWindow, AMemoIsCheckedBeforeTheSaveDialogOpens) {
 }
 
 TEST_F(OpenWindow, TheLongestMemoIsNeitherShownNorSavedCutAndALongerOneIsRefused) {
-    // The longest memo line a load takes: kMaxLineBytes bytes before its LF, its CR included.
-    const std::string memo(kMaxLineBytes - 1, 'm');
+    // The longest memo line a load takes: the cap with the CR a save writes.
+    const std::string memo(kMaxConfigLineBytes - 1, 'm');
+    // With LF line ends only, the file saves back whole just the same.
+    WriteBytes(dir / "lf.txt", kTitle + "\n" + memo + "\nT,1,a,u\n");
+    Load(dir / "lf.txt");
+    Save(QString::fromStdString((dir / "lf-saved.txt").string()));
+    EXPECT_EQ(ReadBytes(dir / "lf-saved.txt"), kTitle + "\r\n" + memo + "\r\nT,1,a,u\r\n");
     WriteBytes(dir / "c.txt", kTitle + "\r\n" + memo + "\r\nT,1,a,u\r\n");
     Load(dir / "c.txt");
     auto* box = Find<QLineEdit>("Edit1");
@@ -365,7 +369,7 @@ TEST_F(OpenWindow, TheLongestMemoIsNeitherShownNorSavedCutAndALongerOneIsRefused
     QTest::keyClicks(box, "e");
     Save(QString::fromStdString((dir / "longer.txt").string()));
     ASSERT_EQ(messages.errors.size(), 1);
-    EXPECT_TRUE(messages.errors[0].contains(QString::number(kMaxLineBytes - 1))) << messages.errors[0].toStdString();
+    EXPECT_TRUE(messages.errors[0].contains(QString::number(kMaxConfigLineBytes - 1))) << messages.errors[0].toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "longer.txt"));
 
     // Edited back within the limit, it is saved as typed.
@@ -405,6 +409,7 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
     };
     for (const Refused& r : refused) {
         messages.errors.clear();
+        messages.saveAnswers = {SaveAnswer::Discard};  // the flip is not saved
         Dialog(r.dialog)->SetNextAnswer(QString::fromStdString(r.path.string()));
         Click(r.dialog == std::string("OpenDialog1") ? "BtnNew" : r.dialog == std::string("OpenDialog2") ? "BtnEdit" : "BtnSave");
         ASSERT_EQ(messages.errors.size(), 1) << r.path;
@@ -413,6 +418,7 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
         EXPECT_EQ(VisibleState(), before) << r.path;
     }
     for (const char* dialog : {"OpenDialog1", "OpenDialog2", "SaveDialog1"}) {
+        messages.saveAnswers = {SaveAnswer::Discard};
         Dialog(dialog)->SetNextAnswer(std::nullopt);
         Click(dialog == std::string("OpenDialog1") ? "BtnNew" : dialog == std::string("OpenDialog2") ? "BtnEdit" : "BtnSave");
         EXPECT_EQ(VisibleState(), before) << dialog;
@@ -454,7 +460,7 @@ TEST_F(OpenWindow, EveryTextIsInTheFontItIsShownIn) {
                                            << QFontInfo(font).family().toStdString();
         }
     };
-    const QFont form = window->centralWidget()->font();
+    const QFont form = Find<QWidget>("ClientArea")->font();
     EXPECT_TRUE(QFontInfo(form).family().contains("IPA")) << QFontInfo(form).family().toStdString();
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (auto* l = qobject_cast<QLabel*>(w)) check(l->text(), l->font(), l->objectName());

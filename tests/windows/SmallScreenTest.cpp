@@ -1,0 +1,91 @@
+// The main and How-to windows on the screen they are shown on. CTest runs these tests on a
+// screen of the design's time (1280 × 1024), on a common small one (1366 × 768) and at
+// 150 % scaling of 1280 × 1024; scripts/xvfb-tests on X servers of those sizes.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "MessageBoxes.h"
+#include "UHowto.h"
+#include "UOpen.h"
+
+namespace quillon {
+namespace {
+
+// Waits until the window manager has framed `window` and the window has settled.
+void WaitForFrame(QWidget* window) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->windowHandle()->frameMargins().isNull(); }, 2000));
+    QTest::qWait(200);
+}
+
+QRect GlobalRect(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
+
+// Every control of a window, scrolled to, lies inside what the window shows and inside the
+// screen's available area.
+void ExpectEveryControlReachable(QWidget* window, const QStringList& controls) {
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("ClientScroll"));
+    ASSERT_NE(scroll, nullptr);
+    for (const QString& name : controls) {
+        auto* control = window->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        scroll->ensureWidgetVisible(control, 0, 0);
+        const QRect at = GlobalRect(control);
+        EXPECT_TRUE(GlobalRect(scroll->viewport()).contains(at)) << name.toStdString() << " is not in sight";
+        EXPECT_TRUE(area.contains(at)) << name.toStdString() << " is off the screen";
+    }
+}
+
+const QStringList kMainControls = {"Label1", "BtnNew", "Label10", "BtnEdit", "Label3", "Label4", "Label11",
+                                   "StringGrid1", "Label7", "Edit1", "Label2", "CBStrain", "Label8", "BtnSave",
+                                   "Button1"};
+const QStringList kHowToControls = {"Label1", "Label2", "Memo1"};
+
+struct WindowCase {
+    const char* name;
+    QPoint place;   // the design's
+    QSize client;   // the design's
+    QStringList controls;
+};
+
+TEST(SmallScreen, WindowsOpenWhereTheScreenAllowsAndEveryControlCanBeReached) {
+    MessageRecorder messages;
+    TOpen open;
+    THowTo howTo;
+    const WindowCase cases[] = {{"Open", {207, 105}, {403, 680}, kMainControls},
+                                {"HowTo", {617, 345}, {488, 542}, kHowToControls}};
+    QWidget* windows[] = {&open, &howTo};
+    for (int i = 0; i < 2; ++i) {
+        const WindowCase& c = cases[i];
+        QWidget* window = windows[i];
+        SCOPED_TRACE(c.name);
+        window->show();
+        WaitForFrame(window);
+        const QRect area = window->screen()->availableGeometry();
+        const QMargins frame = window->windowHandle()->frameMargins();
+        if (area.contains(QRect(c.place, c.client.grownBy(frame)))) {
+            // Room for the design: its place and size, and no smaller.
+            EXPECT_EQ(window->pos(), c.place);
+            EXPECT_EQ(window->size(), c.client);
+            EXPECT_EQ(window->minimumSize(), c.client);
+        }
+        ExpectEveryControlReachable(window, c.controls);
+
+        // Made as small as it may be, every control can still be reached.
+        window->resize(1, 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == window->minimumSize(); }, 2000));
+        ExpectEveryControlReachable(window, c.controls);
+        window->hide();
+    }
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,95 @@
+#include "ChannelGrid.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+namespace quillon {
+namespace {
+
+constexpr int kFocusFrameWidth = 2;
+
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+        // The whole text, when the cell shows less of it.
+        const QString whole = index.data(Qt::ToolTipRole).toString();
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* widget = cell.widget;
+        QStyle* style = widget != nullptr ? widget->style() : view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+        const bool cut = cell.fontMetrics.horizontalAdvance(whole) > text.width() - 2 * margin;
+        if (whole.isEmpty() || !cut) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), whole, view, view->visualRect(index));
+        return true;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index == view_->currentIndex()) option->state |= QStyle::State_Selected;
+    }
+
+private:
+    QTableView* view_;
+};
+
+}  // namespace
+
+ChannelGrid::ChannelGrid(QWidget* parent) : QTableView(parent) { setItemDelegate(new CellDelegate(this)); }
+
+void ChannelGrid::keyboardSearch(const QString&) {}
+
+void ChannelGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ChannelGrid::mouseMoveEvent(QMouseEvent* event) {
+    // Only a drag with the left button marks a range.
+    if (event->buttons() & Qt::LeftButton) QTableView::mouseMoveEvent(event);
+}
+
+void ChannelGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) QTableView::mouseReleaseEvent(event);
+}
+
+void ChannelGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ChannelGrid::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ChannelGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(viewport());
+    const QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect inside = viewport()->rect();
+    for (int i = 0; i < kFocusFrameWidth; ++i) {
+        painter.setPen(highlight);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(inside.adjusted(i, i, -i - 1, -i - 1));
+    }
+}
+
+}  // namespace quillon

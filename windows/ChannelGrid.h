@@ -1,0 +1,31 @@
+// The main window's string grid: a table view that keeps its current cell where the user
+// put it and always shows it.
+#pragma once
+
+#include <QTableView>
+
+namespace quillon {
+
+// What the window's grid does beyond a plain table view:
+// - only a press of the left button moves the current cell; right and middle presses and
+//   typed letters (the view's type-ahead search) leave it where it is;
+// - the current cell is drawn in the highlight colours whether or not it is selected and
+//   whether or not the grid has the focus, and a frame in the highlight colour shows that
+//   the grid has the keyboard focus;
+// - a cell whose text is cut shows its whole text as a tooltip.
+class ChannelGrid : public QTableView {
+public:
+    explicit ChannelGrid(QWidget* parent);
+
+    void keyboardSearch(const QString& search) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace quillon

@@ -1,0 +1,56 @@
+// Sizeable windows of the design on screens smaller than it was drawn for: a window goes
+// where the design puts it when the screen has room, and is moved, or made smaller with its
+// client area scrolling, where it has not.
+#pragma once
+
+#include <QMargins>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+
+class QScrollArea;
+class QWidget;
+
+namespace quillon {
+
+// Puts a top-level window at the design's `place` (the corner of its frame) with the
+// design's client size `client`, where the available area of the screen there holds it
+// with its frame. Where it does not, the window is moved onto that area, and where even
+// that is not enough, made as large as the area allows: the client area's scroll area
+// (ScrollingClient) then reaches every control. The window cannot be made smaller than
+// the design's size, or than what the area holds if that is less.
+//
+// The frame is guessed until the window manager has drawn it (from another visible window,
+// else the design's own 4-pixel border and 19-pixel caption); the window is placed again
+// with its real frame once that is known, on its first show or when the window manager
+// has framed it.
+class ScreenFit : public QObject {
+public:
+    ScreenFit(QWidget* window, QPoint place, QSize client);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Place(const QMargins& frame);
+    bool FitsWith(const QMargins& frame) const;
+
+    QWidget* window_;
+    QPoint place_;
+    QSize client_;
+    bool shown_ = false;
+    bool awaitingFrame_ = false;
+};
+
+// What a client area must show of itself to reach every one of `controls`: their extent
+// and a margin of kReachMargin pixels below and beside them.
+inline constexpr int kReachMargin = 4;
+QSize Reach(const QList<QWidget*>& controls);
+
+// Makes `client` the content of a new frameless scroll area `name` in `parent`: the client
+// fills the area when the area is larger, and scrolls when the area is smaller than
+// `reach`. The client's controls keep their places.
+QScrollArea* ScrollingClient(QWidget* parent, QWidget* client, const char* name, QSize reach);
+
+}  // namespace quillon
