@@ -49,18 +49,20 @@ quillon_test_locales() {
   done
 }
 
-# Starts a virtual X server on a free display with the openbox window manager, exports
-# DISPLAY and stops both when the calling script ends.
+# Starts a virtual X server on a free display, with a screen of the size given (default
+# 1280x1024) and the openbox window manager, exports DISPLAY and stops both when the calling
+# script ends. Called again, it starts another, and stops all of them at the end.
+QUILLON_XVFB_PIDS=()
 quillon_start_xvfb() {
-  local fd number
+  local size=${1:-1280x1024} fd number
   exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  QUILLON_XVFB_PID=$!
+  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  QUILLON_XVFB_PIDS+=($!)
   read -r -t 10 number <&"$fd"
   export DISPLAY=":$number"
   openbox >/dev/null 2>&1 &
-  QUILLON_WM_PID=$!
-  trap 'kill "$QUILLON_WM_PID" "$QUILLON_XVFB_PID" 2>/dev/null || true' EXIT
+  QUILLON_XVFB_PIDS+=($!)
+  trap 'kill "${QUILLON_XVFB_PIDS[@]}" 2>/dev/null || true' EXIT
   for _ in $(seq 50); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; then
       # openbox announces itself before it has finished starting: a window mapped in the

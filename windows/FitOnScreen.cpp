@@ -41,8 +41,8 @@ const QScreen* ScreenAt(QPoint place, const QWidget* window) {
 
 }  // namespace
 
-ScreenFit::ScreenFit(QWidget* window, QPoint place, QSize client)
-    : QObject(window), window_(window), place_(place), client_(client) {
+ScreenFit::ScreenFit(QWidget* window, QPoint place, QSize client, bool keepMinimum)
+    : QObject(window), window_(window), place_(place), client_(client), keepMinimum_(keepMinimum) {
     Place(GuessedFrame(window));
     window->installEventFilter(this);
 }
@@ -67,7 +67,7 @@ void ScreenFit::Place(const QMargins& frame) {
     const int bar = window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window_);
     if (size.height() < client_.height()) size.setWidth(std::min(room.width(), size.width() + bar));
     if (size.width() < client_.width()) size.setHeight(std::min(room.height(), size.height() + bar));
-    window_->setMinimumSize(client_.boundedTo(room));
+    if (keepMinimum_) window_->setMinimumSize(client_.boundedTo(room));
     window_->resize(size);
     const QSize outer = size.grownBy(frame);
     const int left = std::max(area.left(), std::min(place_.x(), area.left() + area.width() - outer.width()));

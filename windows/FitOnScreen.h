@@ -18,8 +18,8 @@ namespace quillon {
 // design's client size `client`, where the available area of the screen there holds it
 // with its frame. Where it does not, the window is moved onto that area, and where even
 // that is not enough, made as large as the area allows: the client area's scroll area
-// (ScrollingClient) then reaches every control. The window cannot be made smaller than
-// the design's size, or than what the area holds if that is less.
+// (ScrollingClient) then reaches every control. With `keepMinimum`, the window cannot be
+// made smaller than the design's size, or than what the area holds if that is less.
 //
 // The frame is guessed until the window manager has drawn it (from another visible window,
 // else the design's own 4-pixel border and 19-pixel caption); the window is placed again
@@ -27,7 +27,7 @@ namespace quillon {
 // has framed it.
 class ScreenFit : public QObject {
 public:
-    ScreenFit(QWidget* window, QPoint place, QSize client);
+    ScreenFit(QWidget* window, QPoint place, QSize client, bool keepMinimum);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,6 +39,7 @@ private:
     QWidget* window_;
     QPoint place_;
     QSize client_;
+    bool keepMinimum_;
     bool shown_ = false;
     bool awaitingFrame_ = false;
 };

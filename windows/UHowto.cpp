@@ -119,7 +119,7 @@ THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(scroll);
-    new ScreenFit(this, QPoint(617, 345), DesignClientSize(496, 569));
+    new ScreenFit(this, QPoint(617, 345), DesignClientSize(496, 569), false);
 }
 
 }  // namespace quillon

@@ -64,7 +64,8 @@ TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
 
     CreateMenu();
     CreateControls();
-    new ScreenFit(this, QPoint(207, 105), DesignClientSize(411, 707));
+    // Never smaller than its controls need, but for a screen too small for them.
+    new ScreenFit(this, QPoint(207, 105), DesignClientSize(411, 707), true);
     OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, kDataFilter, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog2 = new TFileDialog(TFileDialog::Kind::Open, kConfigFilter, this);

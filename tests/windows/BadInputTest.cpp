@@ -293,7 +293,9 @@ std::vector<Case> Cases() {
         Accepted("ConfigFileThreeLines", config, FileOf(kTitle + "\r\nthree\r\nT,1,a,mm\r\n"),
                  {1, 2, 0, "three", {{kKeep, "a", "mm", "m1"}}, kTitle + "\r\nthree\r\nT,1,a,mm\r\n"}),
         Refused("ConfigFileBinaryGarbage", config, FileOf(PngFile()), twoLines),
-        Refused("ConfigFileAllNulBytes", config, FileOf(std::string(4096, '\0')), twoLines),
+        // 4096 bytes are one byte more than a line may hold with the CR a save would write.
+        Refused("ConfigFileAllNulBytes", config, FileOf(std::string(4096, '\0')), tooLongConfig),
+        Refused("ConfigFileAllNulBytesInALine", config, FileOf(std::string(4095, '\0')), twoLines),
         // A NUL ends its line; a line that starts with one is a converted channel without
         // name or unit.
         Accepted("ConfigFileNulBytesInLines", config,
@@ -460,6 +462,7 @@ TEST_F(BaseState, RunningOutOfMemoryPartWayChangesNothing) {
     for (const char* name : {"ten.csv", "ten.txt"}) {
         SCOPED_TRACE(name);
         const QStringList before = VisibleState();
+        messages.saveAnswers = {SaveAnswer::Discard};  // the flips below are not saved
         Open(dir / name);
         ExpectRefusedAndNothingChanged({}, "メモリが足りません", before);
         messages.errors.clear();

@@ -384,6 +384,35 @@ TEST_F(OpenWindow, FirstSaveDialogStartsBesideTheDataFile) {
     EXPECT_EQ(startedIn, folder);
 }
 
+// A file opened from outside the dialogs (the command line, a drop) counts as chosen in the
+// dialog of its kind: that dialog offers it, and the save dialog starts in its folder.
+TEST_F(OpenWindow, AFileFromOutsideSetsWhereTheDialogsStart) {
+    TempDir other;
+    WriteBytes(other / "d.csv", "t\nP1\nm\nmm\n");
+    WriteBytes(other / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\n");
+    const QString folder = QString::fromStdString(other.path().string());
+    const struct {
+        const char* file;
+        const char* button;
+    } cases[] = {{"d.csv", "BtnNew"}, {"c.txt", "BtnEdit"}, {"d.csv", "BtnSave"}, {"c.txt", "BtnSave"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.button);
+        window->OpenFile(folder + "/" + c.file);
+        ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+        QString startedIn, offered;
+        OnNextDialog([&](QFileDialog* dialog) {
+            startedIn = QDir(dialog->directory()).absolutePath();
+            offered = FileNameBox(dialog)->text();
+            dialog->reject();
+        });
+        Click(c.button);
+        EXPECT_EQ(startedIn, folder);
+        if (std::string(c.button) != "BtnSave") {
+            EXPECT_EQ(offered, QString::fromUtf8(c.file));
+        }
+    }
+}
+
 // A refused replace does not become the name the save dialog offers.
 TEST_F(OpenWindow, RefusedReplaceIsNotOfferedAgain) {
     WriteBytes(dir / "out.txt", "old");

@@ -1,0 +1,359 @@
+// The main window keeps the user's work: a flip lands on the row the user chose and can
+// see, changes are not thrown away unasked, a memo that would read back cut is refused, a
+// file that is not a configuration file is warned about, and cut texts can be read whole.
+#include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+
+#include <functional>
+
+#include "Messages.h"
+#include "OpenWindowFixture.h"
+
+namespace quillon {
+namespace {
+
+using testing::Numbered;
+
+class UserWork : public OpenWindow {
+protected:
+    QString Path(const std::string& name) { return QString::fromStdString((dir / name).string()); }
+    // A data file of `n` channels named P1 .. Pn.
+    std::filesystem::path DataFile(int n) {
+        const std::filesystem::path path = dir / ("d" + std::to_string(n) + ".csv");
+        WriteBytes(path, "t\n" + Numbered("P", n) + "\n" + Numbered("m", n) + "\n" + Numbered("u", n) + "\n");
+        return path;
+    }
+    QPoint CellCentre(int row, int column = 1) {
+        return Grid()->visualRect(Grid()->model()->index(row - 1, column)).center();
+    }
+    // Types `text` into `box` key by key, as an input method hands it over.
+    void Type(QWidget* box, const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+        }
+    }
+    bool RowInSight(int row) {
+        const QRect cell = Grid()->visualRect(Grid()->model()->index(row - 1, 1));
+        return Grid()->viewport()->rect().contains(cell);
+    }
+    // Sends a tooltip request at `at` of `widget`; the tooltip's text, empty when none shows.
+    QString TooltipAt(QWidget* widget, QPoint at) {
+        QToolTip::hideText();  // after a short fade
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+};
+
+// Only a left press on a cell and the navigation keys move the current row.
+TEST_F(UserWork, CurrentRowMovesOnlyByLeftPressesAndNavigationKeys) {
+    NewTable(DataFile(40));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, CellCentre(5));
+    ASSERT_EQ(CurrentRow(), 5);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } leave[] = {
+        {"right press", [&] { QTest::mouseClick(Grid()->viewport(), Qt::RightButton, {}, CellCentre(9)); }},
+        {"middle press", [&] { QTest::mouseClick(Grid()->viewport(), Qt::MiddleButton, {}, CellCentre(9)); }},
+        {"right drag", [&] {
+             QTest::mousePress(Grid()->viewport(), Qt::RightButton, {}, CellCentre(9));
+             QTest::mouseMove(Grid()->viewport(), CellCentre(12));
+             QTest::mouseRelease(Grid()->viewport(), Qt::RightButton, {}, CellCentre(12));
+         }},
+        {"letter of a name", [&] { QTest::keyClicks(Grid(), "P3"); }},
+        {"digit", [&] { QTest::keyClicks(Grid(), "7"); }},
+        {"letter of a memo", [&] { QTest::keyClicks(Grid(), "m"); }},
+    };
+    Grid()->setFocus();
+    for (const auto& c : leave) {
+        c.act();
+        EXPECT_EQ(CurrentRow(), 5) << c.what;
+    }
+    EXPECT_EQ(LabelText("Label12"), "0") << "nothing flipped";
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int row;
+    } move[] = {
+        {"left press", [&] { QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, CellCentre(9)); }, 9},
+        {"down", [&] { QTest::keyClick(Grid(), Qt::Key_Down); }, 10},
+        {"up", [&] { QTest::keyClick(Grid(), Qt::Key_Up); }, 9},
+        {"ctrl+end", [&] { QTest::keyClick(Grid(), Qt::Key_End, Qt::ControlModifier); }, 40},
+        {"ctrl+home", [&] { QTest::keyClick(Grid(), Qt::Key_Home, Qt::ControlModifier); }, 1},
+    };
+    for (const auto& c : move) {
+        c.act();
+        EXPECT_EQ(CurrentRow(), c.row) << c.what;
+        EXPECT_TRUE(RowInSight(c.row)) << c.what;
+    }
+}
+
+// Space, and a double-click on the header, flip the current row and show it, however far
+// the user scrolled away from it.
+TEST_F(UserWork, AFlipAfterScrollingAwayShowsTheRowItFlips) {
+    NewTable(DataFile(120));
+    const struct {
+        const char* what;
+        std::function<void()> flip;
+    } flips[] = {
+        {"space", [&] { QTest::keyClick(Grid(), Qt::Key_Space); }},
+        {"header double-click", [&] { DoubleClickHeader(); }},
+    };
+    for (const auto& c : flips) {
+        Grid()->setFocus();
+        QTest::keyClick(Grid(), Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(CurrentRow(), 120);
+        Grid()->verticalScrollBar()->setValue(0);
+        ASSERT_FALSE(RowInSight(120));
+        const QString before = Cell(3, 120);
+        c.flip();
+        EXPECT_NE(Cell(3, 120), before) << c.what;
+        EXPECT_TRUE(RowInSight(120)) << c.what;
+        EXPECT_EQ(Column(3, 1, 119), QStringList(119, kKeep)) << c.what;
+    }
+}
+
+// A new table shows its first row, wherever the grid was scrolled to.
+TEST_F(UserWork, ANewTableShowsFromItsFirstRow) {
+    NewTable(DataFile(120));
+    Grid()->verticalScrollBar()->setValue(Grid()->verticalScrollBar()->maximum());
+    NewTable(DataFile(60));
+    EXPECT_EQ(Grid()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(RowInSight(1));
+}
+
+// Every way out of the table (closing the window, a new table, a load, a file opened from
+// outside) asks about changes not saved, and does what the answer says.
+TEST_F(UserWork, UnsavedChangesAreAskedAboutOnEveryWayOutAndIn) {
+    WriteBytes(dir / "c.txt", kTitle + "\r\nloaded\r\nT,1,a,u\r\n");
+    const std::filesystem::path data = DataFile(3);
+    struct Way {
+        const char* name;
+        std::function<void()> take;
+        std::function<bool()> wentOn;
+    };
+    auto loaded = [&] { return LabelText("Label5") == Path("c.txt"); };
+    auto built = [&] { return LabelText("Label5") == Path("d60.csv"); };
+    DataFile(60);
+    const Way ways[] = {
+        {"close box", [&] { window->close(); }, [&] { return !window->isVisible(); }},
+        {"終了", [&] { Click("Button1"); }, [&] { return !window->isVisible(); }},
+        {"menu 終了", [&] { Find<QAction>("N7")->trigger(); }, [&] { return !window->isVisible(); }},
+        {"新規作成",
+         [&] {
+             Dialog("OpenDialog1")->SetNextAnswer(Path("d60.csv"));
+             Click("BtnNew");
+         },
+         built},
+        {"menu 新規作成",
+         [&] {
+             Dialog("OpenDialog1")->SetNextAnswer(Path("d60.csv"));
+             Find<QAction>("N2")->trigger();
+         },
+         built},
+        {"編集",
+         [&] {
+             Dialog("OpenDialog2")->SetNextAnswer(Path("c.txt"));
+             Click("BtnEdit");
+         },
+         loaded},
+        {"menu 編集",
+         [&] {
+             Dialog("OpenDialog2")->SetNextAnswer(Path("c.txt"));
+             Find<QAction>("N3")->trigger();
+         },
+         loaded},
+        {"file from outside", [&] { window->OpenFile(Path("c.txt")); }, loaded},
+    };
+    enum class Change { None, Flip, Memo, MemoTypedBack };
+    const struct {
+        Change change;
+        std::optional<SaveAnswer> answer;  // none: nothing may be asked
+        bool saveDialogAnswered;
+        bool goesOn, saved;
+    } cases[] = {
+        {Change::None, std::nullopt, false, true, false},
+        {Change::MemoTypedBack, std::nullopt, false, true, false},
+        {Change::Flip, SaveAnswer::Save, true, true, true},
+        {Change::Memo, SaveAnswer::Save, true, true, true},
+        {Change::Flip, SaveAnswer::Save, false, false, false},  // the save dialog cancelled
+        {Change::Flip, SaveAnswer::Discard, false, true, false},
+        {Change::Memo, SaveAnswer::Discard, false, true, false},
+        {Change::Flip, SaveAnswer::Cancel, false, false, false},
+        {Change::Memo, SaveAnswer::Cancel, false, false, false},
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + " case " + std::to_string(&c - cases));
+            window = std::make_unique<TOpen>();
+            window->show();
+            NewTable(data);
+            auto* memo = Find<QLineEdit>("Edit1");
+            if (c.change == Change::Flip) DoubleClickRow(2);
+            if (c.change == Change::Memo || c.change == Change::MemoTypedBack) QTest::keyClicks(memo, "x");
+            if (c.change == Change::MemoTypedBack) QTest::keyClick(memo, Qt::Key_Backspace);
+            const QStringList before = VisibleState();
+            const std::filesystem::path out = dir / ("out" + std::to_string(++n) + ".txt");
+            messages.questions.clear();
+            messages.saveAnswers.clear();
+            if (c.answer) messages.saveAnswers << *c.answer;
+            Dialog("SaveDialog1")->SetNextAnswer(c.saveDialogAnswered ? std::optional(QString::fromStdString(out.string()))
+                                                                      : std::nullopt);
+            way.take();
+            EXPECT_EQ(messages.questions, c.answer ? QStringList{QString::fromStdString(UnsavedChangesQuestion())}
+                                                   : QStringList{});
+            EXPECT_EQ(way.wentOn(), c.goesOn);
+            EXPECT_EQ(std::filesystem::exists(out), c.saved);
+            if (c.saved) {
+                EXPECT_EQ(ReadBytes(out).substr(0, kTitle.size() + 2), kTitle + "\r\n");
+            }
+            if (!c.goesOn) {
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_EQ(VisibleState(), before);
+                EXPECT_TRUE(window->HasUnsavedChanges());
+            }
+            EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+        }
+    }
+}
+
+// After a save, a new table or a load nothing is left unsaved.
+TEST_F(UserWork, NothingIsUnsavedAfterASaveANewTableOrALoad) {
+    WriteBytes(dir / "c.txt", kTitle + "\r\nloaded\r\nT,1,a,u\r\n");
+    NewTable(DataFile(3));
+    EXPECT_FALSE(window->HasUnsavedChanges());
+    DoubleClickRow(1);
+    QTest::keyClicks(Find<QLineEdit>("Edit1"), "x");
+    EXPECT_TRUE(window->HasUnsavedChanges());
+    Save(Path("saved"));
+    EXPECT_FALSE(window->HasUnsavedChanges());
+    DoubleClickRow(1);
+    messages.saveAnswers = {SaveAnswer::Discard};
+    Load(dir / "c.txt");
+    EXPECT_FALSE(window->HasUnsavedChanges());
+    EXPECT_EQ(messages.questions.size(), 1);
+}
+
+// The question itself: Japanese buttons, 保存 the default, and Escape cancels.
+TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
+    const struct {
+        const char* press;  // a button's text, or nothing for Escape
+        SaveAnswer answer;
+    } cases[] = {{nullptr, SaveAnswer::Cancel}, {"保存しない", SaveAnswer::Discard}, {"保存", SaveAnswer::Save},
+                 {"キャンセル", SaveAnswer::Cancel}};
+    for (const auto& c : cases) {
+        QStringList buttons;
+        QString defaultButton;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (c.press == nullptr) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(c.press)) b->click();
+        });
+        EXPECT_EQ(AskToSave(nullptr, QString::fromStdString(UnsavedChangesQuestion())), c.answer);
+        buttons.sort();
+        EXPECT_EQ(buttons, QStringList({"キャンセル", "保存", "保存しない"}));
+        EXPECT_EQ(defaultButton, "保存");
+    }
+}
+
+// A comma ends the memo in the file: a memo with one is refused before the save dialog.
+TEST_F(UserWork, AMemoWithACommaIsRefusedBeforeTheSaveDialog) {
+    NewTable(DataFile(3));
+    auto* memo = Find<QLineEdit>("Edit1");
+    for (const QString& typed : {QStringLiteral("支点A,B 補正"), QStringLiteral(","), QStringLiteral("末尾,")}) {
+        messages.errors.clear();
+        memo->selectAll();
+        Type(memo, typed);
+        Dialog("SaveDialog1")->SetNextAnswer(Path("comma"));
+        Click("BtnSave");
+        ASSERT_EQ(messages.errors.size(), 1) << typed.toStdString();
+        EXPECT_TRUE(messages.errors[0].contains("カンマでメモが終わる")) << messages.errors[0].toStdString();
+        EXPECT_TRUE(messages.errors[0].contains("「、」"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "comma.txt"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "comma"));
+        EXPECT_EQ(Dialog("SaveDialog1")->FileName, QString()) << "the dialog did not run";
+    }
+    memo->selectAll();
+    Type(memo, QStringLiteral("支点A、B 補正"));
+    Save(Path("ok"));
+    EXPECT_TRUE(messages.errors.size() == 1) << messages.errors.join("\n").toStdString();
+    EXPECT_TRUE(std::filesystem::exists(dir / "ok.txt"));
+}
+
+// 編集 loads any file, and warns when line 1 is not the configuration file's title.
+TEST_F(UserWork, ALoadedFileWithoutTheTitleIsWarnedAbout) {
+    WriteBytes(dir / "data.txt", "title\r\nP1,P2\r\nm1,m2\r\nmm,kN\r\n");
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\n");
+    WriteBytes(dir / "lf.txt", kTitle + "\nmemo\nT,1,a,u\n");
+    WriteBytes(dir / "spaced.txt", kTitle + " \r\nmemo\r\nT,1,a,u\r\n");
+    const struct {
+        std::string name;
+        int channels;
+        bool warned;
+    } cases[] = {{"data.txt", 2, true}, {"c.txt", 1, false}, {"lf.txt", 1, false}, {"spaced.txt", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.warnings.clear();
+        Load(dir / c.name);
+        EXPECT_TRUE(messages.errors.isEmpty());
+        EXPECT_EQ(window->ChannelCount(), c.channels) << "loaded as ever";
+        ASSERT_EQ(messages.warnings.size(), c.warned ? 1 : 0);
+        if (c.warned) {
+            EXPECT_EQ(messages.warnings[0], QString::fromStdString(NotConfigFileWarning(Path(c.name).toStdString())));
+            EXPECT_TRUE(messages.warnings[0].contains("構成ファイルではない"));
+        }
+    }
+}
+
+// A cell or a path label that shows only part of its text gives the whole as a tooltip.
+TEST_F(UserWork, CutCellsAndPathsShowTheirWholeTextAsATooltip) {
+    const std::string longName = std::string(40, 'N') + "\x8C\x76\x91\xAA";  // 40 N, then 計測
+    const QString longShown = QString(40, 'N') + "計測";
+    const std::string folder = std::string(120, 'f');
+    std::filesystem::create_directory(dir / folder);
+    WriteBytes(dir / folder / "d.csv", "t\n" + longName + ",P2\nm1,m2\nmm,kN\n");
+    NewTable(dir / folder / "d.csv");
+    EXPECT_EQ(TooltipAt(Grid()->viewport(), CellCentre(1, 1)), longShown);
+    EXPECT_EQ(TooltipAt(Grid()->viewport(), CellCentre(2, 1)), "") << "P2 is shown whole";
+    EXPECT_EQ(TooltipAt(Grid()->viewport(), CellCentre(1, 3)), "") << "a mark is shown whole";
+    auto* label5 = Find<QLabel>("Label5");
+    EXPECT_EQ(TooltipAt(label5, QPoint(5, 5)), Path(folder + "/d.csv"));
+
+    NewTable(DataFile(2));
+    EXPECT_EQ(TooltipAt(Find<QLabel>("Label5"), QPoint(5, 5)), "") << "a short path is shown whole";
+    Save(QString::fromStdString((dir / folder / "out").string()));
+    EXPECT_EQ(TooltipAt(Find<QLabel>("Label9"), QPoint(5, 5)), Path(folder + "/out.txt"));
+    QToolTip::hideText();
+}
+
+// The caption of the memo box is drawn whole, beside the box.
+TEST_F(UserWork, TheMemoCaptionIsDrawnWhole) {
+    auto* label = Find<QLabel>("Label7");
+    auto* memo = Find<QLineEdit>("Edit1");
+    EXPECT_LE(label->geometry().right(), memo->geometry().left() - 1)
+        << "label " << label->x() << "+" << label->width() << ", box at " << memo->x();
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_EQ(label->y(), 560);
+}
+
+}  // namespace
+}  // namespace quillon
