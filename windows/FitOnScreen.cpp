@@ -110,6 +110,9 @@ QScrollArea* ScrollingClient(QWidget* parent, QWidget* client, const char* name,
     scroll->setObjectName(QLatin1String(name));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The area itself takes no focus, so the window's first control has it at start; Tab
+    // scrolls the control it moves to into sight.
+    scroll->setFocusPolicy(Qt::NoFocus);
     client->setMinimumSize(reach);
     scroll->setWidget(client);
     return scroll;

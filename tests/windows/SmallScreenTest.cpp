@@ -1,6 +1,7 @@
 // The main and How-to windows on the screen they are shown on. CTest runs these tests on a
 // screen of the design's time (1280 × 1024), on a common small one (1366 × 768) and at
 // 150 % scaling of 1280 × 1024; scripts/xvfb-tests on X servers of those sizes.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -81,6 +82,19 @@ TEST(SmallScreen, WindowsOpenWhereTheScreenAllowsAndEveryControlCanBeReached) {
             }
         }
         ExpectEveryControlReachable(window, c.controls);
+        if (window == &open) {
+            // The keyboard starts on the first control of the tab order, and Tab brings each
+            // control it moves to into sight.
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("BtnNew"));
+            for (const char* name : {"BtnEdit", "StringGrid1", "Button1", "BtnSave", "Edit1", "CBStrain"}) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>(name));
+                const QWidget* viewport = window->findChild<QScrollArea*>("ClientScroll")->viewport();
+                EXPECT_TRUE(GlobalRect(viewport).contains(GlobalRect(QApplication::focusWidget()))) << name;
+            }
+        }
         if (!c.keepsMinimum) {
             window->hide();
             continue;
