@@ -81,15 +81,14 @@ std::string Describe(const FileError& e, FileRole role) {
                     {std::to_string(e.number() > 0 ? e.number() - 1 : 0)});
         break;
     case FileError::Kind::TooManyChannels:
-        what = role == FileRole::ConfigFile
-                   ? Fill("チャンネル行が多すぎます。このプログラムで扱える構成ファイルは %1 チャンネルまでです。",
-                          {std::to_string(kMaxConfigChannels)})
-               : e.number() > 0
-                   ? Fill("チャンネル数が多すぎます（このファイルは %1 チャンネルです）。"
-                          "このプログラムで扱えるのは %2 チャンネルまでです。",
-                          {std::to_string(e.number()), std::to_string(kMaxChannels)})
-                   : Fill("チャンネル数が多すぎます。このプログラムで扱えるのは %1 チャンネルまでです。",
-                          {std::to_string(kMaxChannels)});
+        if (role == FileRole::ConfigFile) {
+            what = Fill("チャンネル行が多すぎます。このプログラムで扱える構成ファイルは %1 チャンネルまでです。",
+                        {std::to_string(kMaxConfigChannels)});
+        } else {
+            what = "チャンネル数が多すぎます";
+            if (e.number() > 0) what += Fill("（このファイルは %1 チャンネルです）", {std::to_string(e.number())});
+            what += Fill("。このプログラムで扱えるのは %1 チャンネルまでです。", {std::to_string(kMaxChannels)});
+        }
         break;
     case FileError::Kind::CannotWrite: what = "ファイルを保存できません。"; break;
     case FileError::Kind::NotWritable: what = "書き込みが許可されていないファイルのため、保存できません。"; break;

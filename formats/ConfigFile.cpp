@@ -36,7 +36,6 @@ void CheckLine(std::string_view text, LineBreakingText::Field field, int row) {
 // Whether a line (without its CR LF) is longer than the readers take: they count its CR.
 bool TooLong(std::size_t bytes) { return bytes + 1 > kMaxConfigLineBytes; }
 
-
 }  // namespace
 
 void CheckMemo(std::string_view memo) {

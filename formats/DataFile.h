@@ -34,8 +34,9 @@ DataHeader ReadDataHeader(const std::filesystem::path& path);
 
 // The header of a data file held in memory. Throws FileError when the bytes end before
 // line 4, have a line longer than kMaxDataLineBytes in lines 1 to 4, or more than
-// kMaxChannels fields in line 2 (TooManyChannels, with the number of fields found). A memo or unit that line 3 or 4 lacks is empty; fields of lines 3 and
-// 4 past the channel count are ignored.
+// kMaxChannels fields in line 2 (TooManyChannels, with the number of fields found). A memo
+// or unit that line 3 or 4 lacks is empty; fields of lines 3 and 4 past the channel count
+// are ignored.
 DataHeader ParseDataHeader(std::string_view bytes);
 
 }  // namespace quillon

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ConfigFile.h"
 #include "FileError.h"
 #include "FuzzSupport.h"
 #include "MyStr.h"
-#include "ConfigFile.h"
 #include "TextReader.h"
 
 using namespace quillon;

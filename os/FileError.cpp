@@ -25,7 +25,10 @@ std::string Describe(FileError::Kind kind, const std::string& path, std::error_c
 }  // namespace
 
 FileError::FileError(Kind kind, std::string path, std::error_code code, std::size_t number)
-    : std::runtime_error(Describe(kind, path, code)), kind_(kind), path_(std::move(path)), code_(code),
+    : std::runtime_error(Describe(kind, path, code)),
+      kind_(kind),
+      path_(std::move(path)),
+      code_(code),
       number_(number) {}
 
 }  // namespace quillon

@@ -61,12 +61,19 @@ void ChannelGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void ChannelGrid::mouseMoveEvent(QMouseEvent* event) {
-    // Only a drag with the left button marks a range.
-    if (event->buttons() & Qt::LeftButton) QTableView::mouseMoveEvent(event);
+    // A drag with the right or middle button alone does nothing.
+    if (event->buttons() != Qt::NoButton && !(event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
 }
 
 void ChannelGrid::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        QTableView::mouseReleaseEvent(event);
+    else
+        event->accept();
 }
 
 void ChannelGrid::focusInEvent(QFocusEvent* event) {

@@ -3,8 +3,8 @@
 // client area scrolling, where it has not.
 #pragma once
 
-#include <QMargins>
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QSize>

@@ -1,8 +1,6 @@
 #include "UOpen.h"
 
 #include <QAction>
-#include <algorithm>
-#include <filesystem>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +15,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolTip>
+#include <algorithm>
+#include <filesystem>
 
 #include "ChannelGrid.h"
 #include "ChannelGridModel.h"

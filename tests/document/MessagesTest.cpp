@@ -72,7 +72,8 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
         const std::string message = MessageFor(c.error, c.role);
         for (const std::string& part : c.parts) EXPECT_TRUE(Contains(message, part)) << message << "\n  lacks " << part;
     }
-    EXPECT_TRUE(Contains(NotConfigFileWarning("/d/a.csv"), "構成ファイルではないようです")) << NotConfigFileWarning("/d/a.csv");
+    EXPECT_TRUE(Contains(NotConfigFileWarning("/d/a.csv"), "構成ファイルではないようです"))
+        << NotConfigFileWarning("/d/a.csv");
     EXPECT_TRUE(Contains(NotConfigFileWarning("/d/a.csv"), "/d/a.csv"));
 }
 

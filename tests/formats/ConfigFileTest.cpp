@@ -103,7 +103,9 @@ TEST(WriteConfigFile, WritesOnlyLinesTheReaderTakesBack) {
 TEST(WriteConfigFile, RefusesAMemoWithACommaAndWritesNothing) {
     TempDir dir;
     WriteBytes(dir / "c.txt", "old");
-    for (const std::string memo : {std::string("\x8E\x78\x93\x5F" "A,B \x95\xE2\x90\xB3"), std::string(","), std::string("m,")}) {
+    for (const std::string& memo : {std::string("\x8E\x78\x93\x5F"
+                                               "A,B \x95\xE2\x90\xB3"),
+                                   std::string(","), std::string("m,")}) {
         try {
             WriteConfigFile(dir / "c.txt", memo, {{kKeep, "P", "mm"}});
             ADD_FAILURE() << memo;
@@ -126,13 +128,13 @@ TEST(ReadConfigFile, EveryLineTakenSavesBackUnchanged) {
         WriteBytes(dir / "in.txt", kTitle + end + longestMemo + end + "T,1," + longestName + ",u" + end);
         const ConfigFile file = ReadConfigFile(dir / "in.txt");
         std::vector<ConfigRow> rows;
-        for (const ConfigEntry& entry : file.entries) rows.push_back({entry.keep ? kKeep : kConvert, entry.name, entry.unit});
+        for (const ConfigEntry& entry : file.entries)
+            rows.push_back({entry.keep ? kKeep : kConvert, entry.name, entry.unit});
         WriteConfigFile(dir / "out.txt", file.memo, rows);
-        EXPECT_EQ(ReadBytes(dir / "out.txt"),
-                  kTitle + "\r\n" + longestMemo + "\r\n" + "T,1," + longestName + ",u\r\n");
+        EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\n" + longestMemo + "\r\n" + "T,1," + longestName + ",u\r\n");
 
-        for (const std::string& tooLong : {kTitle + end + longestMemo + "m" + end,
-                                           kTitle + end + "m" + end + "T,1," + longestName + "n,u" + end}) {
+        for (const std::string& tooLong :
+             {kTitle + end + longestMemo + "m" + end, kTitle + end + "m" + end + "T,1," + longestName + "n,u" + end}) {
             WriteBytes(dir / "in.txt", tooLong);
             try {
                 ReadConfigFile(dir / "in.txt");

@@ -10,8 +10,8 @@
 namespace quillon {
 namespace {
 
-using testing::kMu;
 using testing::JoinFields;
+using testing::kMu;
 using testing::Numbered;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -115,12 +115,9 @@ TEST(ReadDataHeader, HoldsEveryLineToTheDataLineCap) {
         std::string bytes;
         bool read;
     } cases[] = {
-        {longest + "\r\nP1\r\nm1\r\nmm\r\n", true},
-        {longest + "\nP1\nm1\nmm\n", true},
-        {"t\r\nP1\r\n" + longest + "\r\nmm\r\n", true},
-        {longest + "x\r\nP1\r\nm1\r\nmm\r\n", false},
-        {longest + "x\nP1\nm1\nmm\n", false},
-        {"t\nP1\n" + longest + "x\nmm\n", false},
+        {longest + "\r\nP1\r\nm1\r\nmm\r\n", true},     {longest + "\nP1\nm1\nmm\n", true},
+        {"t\r\nP1\r\n" + longest + "\r\nmm\r\n", true}, {longest + "x\r\nP1\r\nm1\r\nmm\r\n", false},
+        {longest + "x\nP1\nm1\nmm\n", false},           {"t\nP1\n" + longest + "x\nmm\n", false},
         {"t\nP1\nm\n" + longest + "x", false},
     };
     for (const auto& c : cases) {

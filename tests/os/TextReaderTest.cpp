@@ -125,15 +125,17 @@ TEST(TextReader, HoldsEveryLineToTheCapAsItIsWritten) {
     } cases[] = {
         {longest + "\r\n", true},
         {longest + "\n", true},
-        {longest, true},                              // the last line, without a line end
-        {longest + "\x1A" "more", true},
+        {longest, true},  // the last line, without a line end
+        {longest + "\x1A"
+                   "more",
+         true},
         {"\r" + std::string(cap - 2, 'x') + "\r\n", true},  // every byte scanned, CRs included
         {longest + "x\r\n", false},
-        {longest + "x\n", false},                    // would be one byte over once saved
+        {longest + "x\n", false},  // would be one byte over once saved
         {longest + "x", false},
         {longest + "x\x1A", false},
-        {"\r" + longest + "\r\n", false},              // more than the cap scanned
-        {std::string(cap + 1, '\r') + "\n", false},   // nothing but CRs
+        {"\r" + longest + "\r\n", false},            // more than the cap scanned
+        {std::string(cap + 1, '\r') + "\n", false},  // nothing but CRs
     };
     for (const auto& c : cases) {
         for (bool first : {true, false}) {  // line 1 is held to the cap as well

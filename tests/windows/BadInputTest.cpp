@@ -212,7 +212,8 @@ void TenGigabytesWithoutALineEnd(const fs::path& path) {
 
 std::vector<Case> Cases() {
     const QString cannotOpen = "見つかりません", notAFile = "通常のファイルではない",
-                  fourLines = "ヘッダー（4行）", twoLines = "2行以上", tooLong = QString("改行を除いて %1 バイトを超える").arg(kMaxDataLineBytes - 1),
+                  fourLines = "ヘッダー（4行）", twoLines = "2行以上",
+                  tooLong = QString("改行を除いて %1 バイトを超える").arg(kMaxDataLineBytes - 1),
                   tooLongConfig = QString("改行を除いて %1 バイトを超える").arg(kMaxConfigLineBytes - 1),
                   tooMany = "120 チャンネルまで";
     const Opens data = Opens::DataFile, config = Opens::ConfigFile;
@@ -242,7 +243,8 @@ std::vector<Case> Cases() {
         Refused("DataFileCtrlZEarly", data, FileOf("title\r\nP1,P2\r\nm1\x1Am2\r\nmm,kN\r\n"), fourLines),
         DataWith120Channels(),
         Refused("DataFile121Channels", data, FileOf("title\r\n" + wideNames + "\r\nm\r\nu\r\n"),
-                "チャンネル数が多すぎます（このファイルは 121 チャンネルです）。このプログラムで扱えるのは 120 チャンネルまで"),
+                "チャンネル数が多すぎます（このファイルは 121 チャンネルです）。"
+                "このプログラムで扱えるのは 120 チャンネルまで"),
         // Line 1 is held to the same cap as the others: refused after a capped line, however
         // long it is.
         Refused("DataFileTenMegabyteLine1", data,

@@ -369,7 +369,8 @@ TEST_F(OpenWindow, TheLongestMemoIsNeitherShownNorSavedCutAndALongerOneIsRefused
     QTest::keyClicks(box, "e");
     Save(QString::fromStdString((dir / "longer.txt").string()));
     ASSERT_EQ(messages.errors.size(), 1);
-    EXPECT_TRUE(messages.errors[0].contains(QString::number(kMaxConfigLineBytes - 1))) << messages.errors[0].toStdString();
+    EXPECT_TRUE(messages.errors[0].contains(QString::number(kMaxConfigLineBytes - 1)))
+        << messages.errors[0].toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "longer.txt"));
 
     // Edited back within the limit, it is saved as typed.

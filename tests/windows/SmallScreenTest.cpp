@@ -1,13 +1,13 @@
 // The main and How-to windows on the screen they are shown on. CTest runs these tests on a
 // screen of the design's time (1280 × 1024), on a common small one (1366 × 768) and at
 // 150 % scaling of 1280 × 1024; scripts/xvfb-tests on X servers of those sizes.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include "MessageBoxes.h"
 #include "UHowto.h"
@@ -45,15 +45,15 @@ void ExpectEveryControlReachable(QWidget* window, const QStringList& controls) {
     }
 }
 
-const QStringList kMainControls = {"Label1", "BtnNew", "Label10", "BtnEdit", "Label3", "Label4", "Label11",
-                                   "StringGrid1", "Label7", "Edit1", "Label2", "CBStrain", "Label8", "BtnSave",
-                                   "Button1"};
+const QStringList kMainControls = {"Label1", "BtnNew",   "Label10",     "BtnEdit", "Label3",
+                                   "Label4", "Label11",  "StringGrid1", "Label7",  "Edit1",
+                                   "Label2", "CBStrain", "Label8",      "BtnSave", "Button1"};
 const QStringList kHowToControls = {"Label1", "Label2", "Memo1"};
 
 struct WindowCase {
     const char* name;
-    QPoint place;   // the design's
-    QSize client;   // the design's
+    QPoint place;  // the design's
+    QSize client;  // the design's
     QStringList controls;
     bool keepsMinimum;  // cannot be made smaller than its controls need
 };

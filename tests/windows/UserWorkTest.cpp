@@ -65,7 +65,8 @@ TEST_F(UserWork, CurrentRowMovesOnlyByLeftPressesAndNavigationKeys) {
     } leave[] = {
         {"right press", [&] { QTest::mouseClick(Grid()->viewport(), Qt::RightButton, {}, CellCentre(9)); }},
         {"middle press", [&] { QTest::mouseClick(Grid()->viewport(), Qt::MiddleButton, {}, CellCentre(9)); }},
-        {"right drag", [&] {
+        {"right drag",
+         [&] {
              QTest::mousePress(Grid()->viewport(), Qt::RightButton, {}, CellCentre(9));
              QTest::mouseMove(Grid()->viewport(), CellCentre(12));
              QTest::mouseRelease(Grid()->viewport(), Qt::RightButton, {}, CellCentre(12));
@@ -209,11 +210,12 @@ TEST_F(UserWork, UnsavedChangesAreAskedAboutOnEveryWayOutAndIn) {
             messages.questions.clear();
             messages.saveAnswers.clear();
             if (c.answer) messages.saveAnswers << *c.answer;
-            Dialog("SaveDialog1")->SetNextAnswer(c.saveDialogAnswered ? std::optional(QString::fromStdString(out.string()))
-                                                                      : std::nullopt);
+            Dialog("SaveDialog1")
+                ->SetNextAnswer(c.saveDialogAnswered ? std::optional(QString::fromStdString(out.string()))
+                                                     : std::nullopt);
             way.take();
-            EXPECT_EQ(messages.questions, c.answer ? QStringList{QString::fromStdString(UnsavedChangesQuestion())}
-                                                   : QStringList{});
+            EXPECT_EQ(messages.questions,
+                      c.answer ? QStringList{QString::fromStdString(UnsavedChangesQuestion())} : QStringList{});
             EXPECT_EQ(way.wentOn(), c.goesOn);
             EXPECT_EQ(std::filesystem::exists(out), c.saved);
             if (c.saved) {
@@ -251,7 +253,9 @@ TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
     const struct {
         const char* press;  // a button's text, or nothing for Escape
         SaveAnswer answer;
-    } cases[] = {{nullptr, SaveAnswer::Cancel}, {"保存しない", SaveAnswer::Discard}, {"保存", SaveAnswer::Save},
+    } cases[] = {{nullptr, SaveAnswer::Cancel},
+                 {"保存しない", SaveAnswer::Discard},
+                 {"保存", SaveAnswer::Save},
                  {"キャンセル", SaveAnswer::Cancel}};
     for (const auto& c : cases) {
         QStringList buttons;
