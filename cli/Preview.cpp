@@ -113,7 +113,7 @@ int RunPreview(const ParsedArguments& arguments) {
     Doing(FileRole::DataFile, [&] {
         // The header as a new table reads it (the same checks), then the rows after it.
         dataChannels = ReadDataHeader(dataPath).channelCount;
-        TextReader reader(dataPath);
+        TextReader reader(dataPath, kMaxDataLineBytes);
         std::string line;
         for (int i = 0; i < 4; ++i)
             if (!reader.ReadLine(line)) throw FileError(FileError::Kind::NotEnoughLines, dataPath.u8string());
