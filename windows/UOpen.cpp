@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTableView>
 #include <QToolTip>
 #include <algorithm>
@@ -304,7 +303,7 @@ void TOpen::LoadConfigFrom(const QString& path) {
 }
 
 void TOpen::ShowOpened(const QString& path, const QString& channels) {
-    ShowPath(Label5, path);
+    SetLabel(Label5, path);
     SetLabel(Label6, channels);
     ShowConvertedCount(document_.ConvertedCount());
     // One warning at most: a file in UTF-8 cannot have the title in Shift-JIS.
@@ -312,11 +311,6 @@ void TOpen::ShowOpened(const QString& path, const QString& channels) {
         WarnOfUtf8(path);
     else if (document_.LastReadLacksTitle())
         WarnOfMissingTitle(path);
-}
-
-void TOpen::ShowPath(QLabel* label, const QString& path) {
-    SetLabel(label, path);
-    label->setToolTip(QString());  // given by eventFilter, when the path is cut
 }
 
 void TOpen::TakeTypedMemo() {
@@ -345,7 +339,7 @@ bool TOpen::SaveDocument() {
         }
         document_.Save(completed);
         saved = true;
-        ShowPath(Label9, path);
+        SetLabel(Label9, path);
     });
     return saved;
 }

@@ -80,9 +80,6 @@ private:
     bool MaySetChangesAside();
     // The save command. Returns whether the file was written.
     bool SaveDocument();
-    // Shows a path in its label; when the label runs past what the window shows, its
-    // tooltip gives the whole path.
-    void ShowPath(QLabel* label, const QString& path);
     void CreateMenu();
     // The grid row (1 = first channel row) of the current cell, 0 when there is none.
     int CurrentRow() const;
