@@ -125,6 +125,43 @@ TEST_F(UserWork, AFlipAfterScrollingAwayShowsTheRowItFlips) {
     }
 }
 
+// The current cell stays drawn in the highlight colour, after a click on the empty area
+// too, whether or not the grid has the keyboard focus; a frame in that colour shows when
+// the grid has it.
+TEST_F(UserWork, TheCurrentCellAndTheFocusAreVisible) {
+    NewTable(DataFile(5));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, CellCentre(3));
+    const QColor highlight = Grid()->palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect cell = Grid()->visualRect(Grid()->model()->index(2, 1));
+    const QPoint inCell(cell.right() - 10, cell.center().y());            // clear of the text
+    const QPoint edge(0, Grid()->viewport()->height() - 30);             // beside the empty area
+    struct State {
+        const char* what;
+        std::function<void()> make;
+        bool focused;
+    } states[] = {
+        {"after a click on the empty area", [&] { DoubleClickBelowRows(); }, true},
+        {"focus elsewhere", [&] { Find<QLineEdit>("Edit1")->setFocus(); }, false},
+        {"focus back", [&] { Grid()->setFocus(); }, true},
+    };
+    for (const State& s : states) {
+        s.make();
+        QApplication::processEvents();
+        const QImage image = Grid()->viewport()->grab().toImage();
+        // The style shades a selection with focus a little.
+        auto near = [&](QColor c) {
+            return std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                       std::abs(c.blue() - highlight.blue()) <
+                   48;
+        };
+        EXPECT_EQ(CurrentRow(), 3) << s.what;
+        EXPECT_TRUE(near(image.pixelColor(inCell))) << s.what << " " << image.pixelColor(inCell).name().toStdString();
+        EXPECT_EQ(near(image.pixelColor(edge)), s.focused) << s.what << " " << image.pixelColor(edge).name().toStdString();
+    }
+}
+
 // A new table shows its first row, wherever the grid was scrolled to.
 TEST_F(UserWork, ANewTableShowsFromItsFirstRow) {
     NewTable(DataFile(120));
