@@ -135,8 +135,8 @@ TEST_F(UserWork, TheCurrentCellAndTheFocusAreVisible) {
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, CellCentre(3));
     const QColor highlight = Grid()->palette().color(QPalette::Active, QPalette::Highlight);
     const QRect cell = Grid()->visualRect(Grid()->model()->index(2, 1));
-    const QPoint inCell(cell.right() - 10, cell.center().y());            // clear of the text
-    const QPoint edge(0, Grid()->viewport()->height() - 30);             // beside the empty area
+    const QPoint inCell(cell.right() - 10, cell.center().y());  // clear of the text
+    const QPoint edge(0, Grid()->viewport()->height() - 30);    // beside the empty area
     struct State {
         const char* what;
         std::function<void()> make;
@@ -158,7 +158,8 @@ TEST_F(UserWork, TheCurrentCellAndTheFocusAreVisible) {
         };
         EXPECT_EQ(CurrentRow(), 3) << s.what;
         EXPECT_TRUE(near(image.pixelColor(inCell))) << s.what << " " << image.pixelColor(inCell).name().toStdString();
-        EXPECT_EQ(near(image.pixelColor(edge)), s.focused) << s.what << " " << image.pixelColor(edge).name().toStdString();
+        EXPECT_EQ(near(image.pixelColor(edge)), s.focused)
+            << s.what << " " << image.pixelColor(edge).name().toStdString();
     }
 }
 
