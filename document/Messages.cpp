@@ -98,10 +98,27 @@ std::string Describe(const FileError& e, FileRole role) {
     case FileError::Kind::RestoreFailed:
         what = "ファイルを保存できず、元の内容にも戻せませんでした。ファイルが壊れている可能性があります。";
         break;
+    case FileError::Kind::InUse:
+        what = role == FileRole::SavedFile
+                   ? "ファイルが他のプログラムで使用中のため、保存できません。しばらくしてからもう一度保存してください。"
+                   : "ファイルが他のプログラムで保存中のため、読み込めません。しばらくしてからもう一度開いてください。";
+        break;
+    case FileError::Kind::BackupLeftOver:
+        what = "前回の保存が途中で終わったため、元の内容の控えが残っています。"
+               "控えの内容を確かめて、必要なら元に戻し、控えを削除してからもう一度保存してください。";
+        break;
+    case FileError::Kind::UnsafeSharedFile:
+        what = "共有フォルダにある、別の名前（ハードリンク）を持つファイルや他のユーザーのファイルには保存しません。";
+        break;
+    case FileError::Kind::UnrepresentableName:
+        what = "ファイル名に文字として読めないバイトが含まれているため、このファイルは扱えません。"
+               "別のファイルと取り違えないよう、ファイル名を変えてからお使いください。";
+        break;
     }
     std::string message = what + "\n" + ShownPath(e.path());
     const std::string reason = Reason(e.code());
     if (!reason.empty()) message += "\n" + reason;
+    if (!e.backup().empty()) message += "\n元の内容は次のファイルに残っています。\n" + ShownPath(e.backup());
     return message;
 }
 

@@ -22,7 +22,11 @@ public:
         CannotWrite,      // a save that could not finish (see code())
         NotWritable,      // an existing file this user may not write: a save leaves it alone
         UnsafeLink,       // a symbolic link a save does not follow (planted by another user)
-        RestoreFailed,    // a rewrite in place failed and the old bytes could not be put back
+        RestoreFailed,    // a rewrite in place failed and the old bytes could not be put back (see backup())
+        InUse,            // another program holds the file's lock: a save rewriting it, or a reader
+        BackupLeftOver,   // the copy of an interrupted rewrite in place is still there (path() names it)
+        UnsafeSharedFile, // a file with another name, or of another user, in a sticky shared folder
+        UnrepresentableName,  // a name the file system's encoding cannot carry exactly
     };
 
     FileError(Kind kind, std::string path, std::error_code code = {}, std::size_t number = 0);
@@ -34,11 +38,19 @@ public:
     // has. Otherwise 0.
     std::size_t number() const noexcept { return number_; }
 
+    // Where the complete copy of the old bytes was left, for RestoreFailed; empty when none.
+    const std::string& backup() const noexcept { return backup_; }
+    FileError& WithBackup(std::string backup) {
+        backup_ = std::move(backup);
+        return *this;
+    }
+
 private:
     Kind kind_;
     std::string path_;
     std::error_code code_;
     std::size_t number_;
+    std::string backup_;
 };
 
 }  // namespace quillon

@@ -13,8 +13,11 @@ class ReadableFile {
 public:
     // Opens the file without waiting (a FIFO or a device never makes the open block) and
     // not inherited by child processes, and checks on the opened file that it is a regular
-    // file. Throws FileError: CannotOpen, NotRegularFile, or CannotRead when the opened
-    // file cannot be looked at. `shown` is the path as errors name it.
+    // file. On POSIX systems it then shares the advisory lock a save rewriting the file in
+    // place holds, waiting half a second at most, and holds it until it is destroyed.
+    // Throws FileError: CannotOpen, NotRegularFile, InUse when a save still holds the lock,
+    // or CannotRead when the opened file cannot be looked at. `shown` is the path as errors
+    // name it.
     ReadableFile(const std::filesystem::path& path, const std::string& shown);
     ~ReadableFile();
     ReadableFile(const ReadableFile&) = delete;

@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "FileError.h"
 #include "ReadableFile.h"
@@ -13,6 +16,25 @@ namespace quillon {
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// How long a reader waits for a save that rewrites the file in place to finish: such a
+// save of a configuration file takes milliseconds.
+constexpr auto kLockWait = std::chrono::milliseconds(500);
+
+// Shares the advisory lock that a save rewriting the file in place holds, so that no
+// half-written file is read. Returns 0 or the errno; a file system without locks has no
+// such saves to wait for.
+int ShareLock(int fd) {
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == ENOTSUP || errno == EINVAL) return 0;
+        if (errno != EWOULDBLOCK) return errno;
+        if (std::chrono::steady_clock::now() >= until) return EBUSY;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -30,6 +52,17 @@ ReadableFile::ReadableFile(const std::filesystem::path& path, const std::string&
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw FileError(FileError::Kind::NotRegularFile, shown_);
+    }
+    if (const int error = ShareLock(fd)) {
+        ::close(fd);
+        throw FileError(error == EBUSY ? FileError::Kind::InUse : FileError::Kind::CannotRead, shown_,
+                        {error, std::generic_category()});
+    }
+    // The size once the lock is held: a rewrite that has just ended may have changed it.
+    if (::fstat(fd, &st) != 0) {
+        const std::error_code error = LastError();
+        ::close(fd);
+        throw FileError(FileError::Kind::CannotRead, shown_, error);
     }
     size_ = static_cast<std::uintmax_t>(st.st_size);
 }

@@ -1,5 +1,9 @@
 #include "SafeSave.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -29,6 +33,25 @@ std::string save_detail::TemporaryName() {
     std::string name = ".qs";
     for (int i = 0; i < 8; ++i) name += digits[random() % 36];
     return name;
+}
+
+bool save_detail::IsTemporaryName(const std::string& name) {
+    return name.size() == 11 && name.compare(0, 3, ".qs") == 0 &&
+           std::all_of(name.begin() + 3, name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+std::string save_detail::BackupName(const std::string& name) {
+    constexpr std::size_t kLongestName = 255;  // bytes, as most file systems allow
+    const std::string suffix = ".quillon-backup";
+    if (1 + name.size() + suffix.size() <= kLongestName) return "." + name + suffix;
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
+    std::size_t keep = kLongestName - 1 - std::strlen(tag) - suffix.size();
+    // Cut before a character, not inside one (UTF-8 continuation bytes are 10xxxxxx).
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + tag + suffix;
 }
 
 void SaveTextFile(const std::filesystem::path& path, const std::string& text) {

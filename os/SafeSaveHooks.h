@@ -15,10 +15,13 @@ namespace quillon {
 namespace testing_hooks {
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
 using SyncFunction = int (*)(int fd);
-using RenameFunction = int (*)(int fromFolder, const char* from, int toFolder, const char* to);
+using RenameFunction = int (*)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
 extern WriteFunction writeFile;    // write(2): every write of a save, the restoring ones included
-extern SyncFunction syncFile;      // fsync(2): of the written file, and of its folder after the rename
-extern RenameFunction renameFile;  // renameat(2): the temporary file over the target
+extern SyncFunction syncFile;      // fsync(2): of each file written, and of the folder after a name changed
+extern RenameFunction renameFile;  // renameat2(2): a temporary file over the target, or to the backup's name
+// Called after the path has been walked and before anything is opened or made in the
+// folder reached, so that a test can change the path at the worst moment.
+extern void (*afterWalk)();
 }  // namespace testing_hooks
 
 }  // namespace quillon

@@ -1,10 +1,22 @@
 // The safe save on POSIX systems.
+//
+// The path is walked one name at a time from folder descriptors, as the kernel walks it, so
+// that every symbolic link met can be held to the protected-symlinks rule and nothing is
+// looked up again by a path that may have changed meanwhile. The file is then replaced
+// through a temporary file in the folder held, or, where that cannot keep what the file is
+// (another name of it, an owner the user cannot give it), rewritten in place after a
+// complete copy of its old bytes has been flushed beside it.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,15 +35,22 @@ namespace quillon {
 namespace testing_hooks {
 WriteFunction writeFile = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
 SyncFunction syncFile = [](int fd) { return ::fsync(fd); };
-RenameFunction renameFile = [](int fromFolder, const char* from, int toFolder, const char* to) {
-    return ::renameat(fromFolder, from, toFolder, to);
+RenameFunction renameFile = [](int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
 };
+void (*afterWalk)() = nullptr;
 }  // namespace testing_hooks
 
 namespace {
 
 // The longest chain of symbolic links followed, as the kernel's limit.
 constexpr int kMaxLinks = 40;
+// How long a save tries for the lock of a file it rewrites in place: long enough for a
+// reader to finish, short enough that the window does not seem to hang.
+constexpr auto kLockWait = std::chrono::milliseconds(200);
+// A temporary file of this program's naming that is older than this was left by a save
+// that ended abnormally: no save takes that long.
+constexpr auto kLeftoverAge = std::chrono::hours(1);
 
 [[noreturn]] void Fail(FileError::Kind kind, const fs::path& path, int error) {
     throw FileError(kind, path.u8string(), std::error_code(error ? error : EIO, std::generic_category()));
@@ -81,107 +100,154 @@ int Sync(int fd) {
     return testing_hooks::syncFile(fd) == 0 ? 0 : LastErrno();
 }
 
-fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+// A folder's flush after a name in it changed. Some file systems cannot flush a folder
+// (EINVAL): there, as on any other, the change itself is all that can be done.
+int SyncFolder(int fd) {
+    const int error = Sync(fd);
+    return error == EINVAL || error == ENOTSUP ? 0 : error;
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool SharedFolder(const struct stat& folder) { return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH); }
 
 // The kernel's protected-symlinks rule (fs.protected_symlinks = 1): in a sticky,
 // world-writable folder such as /tmp, a link is followed only when it belongs to the
 // follower or to the folder's owner. Another user's link there may point anywhere the
 // victim can write.
-bool MayFollow(const struct stat& link, const fs::path& folder) {
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) return false;
-    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+bool MayFollow(const struct stat& link, const struct stat& folder) {
+    return !SharedFolder(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-// Applies the rule to the links among the folders of `path` too, as the kernel does to
-// every link it follows. Each folder is looked at through the path up to it, so the
-// folder a link sits in is the one the kernel reaches.
-void CheckFolderLinks(const fs::path& shown, const fs::path& path) {
-    fs::path prefix;
-    for (const fs::path& part : path.parent_path()) {
-        prefix /= part;
-        if (part == prefix.root_path() || part == prefix.root_name() || part == prefix.root_directory()) continue;
-        struct stat st {};
-        if (::lstat(prefix.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !MayFollow(st, FolderOf(prefix)))
-            Fail(FileError::Kind::UnsafeLink, shown, EACCES);
+// The names of a path, in order; `absolute` tells whether it starts at the root.
+std::vector<std::string> NamesOf(const std::string& path, bool& absolute) {
+    absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> names;
+    for (std::size_t from = 0; from <= path.size();) {
+        std::size_t slash = path.find('/', from);
+        if (slash == std::string::npos) slash = path.size();
+        names.push_back(path.substr(from, slash - from));
+        from = slash + 1;
+    }
+    return names;
+}
+
+// The target of the link `fd` is open on (O_PATH | O_NOFOLLOW), however long.
+std::string LinkTarget(int fd) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(fd, "", target.data(), target.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
     }
 }
 
-// The file a save is about: where it is, and the existing file opened through the path as
-// the user gave it, so that the kernel itself follows any links.
+// Where a save writes: the folder holding the file's name, as a descriptor (O_PATH), and
+// the name in it; and the file there, when there is one.
 struct Target {
-    fs::path folder;  // the folder of the file the last link names
-    fs::path name;    // the file's name in it
+    Fd folder;
+    struct stat folderStat {};
+    std::string name;
     bool exists = false;
-    bool created = false;   // made empty by this save through a dangling link
-    bool readable = false;  // `file` is open for reading too
     struct stat st {};
-    Fd file;
+    Fd file;                // the existing file, open for writing
+    bool readable = false;  // `file` is open for reading too
 };
 
-Target Resolve(const fs::path& path) {
+// Walks `path` as the kernel would open it, holding each folder reached, and following
+// each link only where the protected-symlinks rule allows it.
+Target Walk(const fs::path& path) {
+    bool absolute = false;
+    std::vector<std::string> names = NamesOf(path.native(), absolute);
+    if (names.back().empty()) WriteFailed(path, EISDIR);  // a path ending in "/" names a folder
+    std::reverse(names.begin(), names.end());             // the next name is at the back
     Target target;
-    fs::path at = path;
+    target.folder = Fd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!target.folder) WriteFailed(path, errno);
     int links = 0;
-    for (;; ++links) {
-        CheckFolderLinks(path, at);
+    while (!names.empty()) {
+        const std::string name = std::move(names.back());
+        names.pop_back();
+        if (name.empty()) continue;
+        const bool last = names.empty();
+        Fd fd(::openat(target.folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0) {
-            if (errno != ENOENT) WriteFailed(path, errno);
-            break;  // no such file (yet)
+        if (!fd) {
+            if (errno == ENOENT && last && name != "." && name != "..") {
+                target.name = name;
+                break;  // no such file (yet)
+            }
+            WriteFailed(path, errno);
         }
-        if (!S_ISLNK(st.st_mode)) {
+        if (::fstat(fd.get(), &st) != 0) WriteFailed(path, errno);
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > kMaxLinks) WriteFailed(path, ELOOP);
+            struct stat folder {};
+            if (::fstat(target.folder.get(), &folder) != 0) WriteFailed(path, errno);
+            if (!MayFollow(st, folder)) Fail(FileError::Kind::UnsafeLink, path, EACCES);
+            const std::string to = LinkTarget(fd.get());
+            if (to.empty()) WriteFailed(path, ENOENT);
+            bool fromRoot = false;
+            std::vector<std::string> more = NamesOf(to, fromRoot);
+            // A link to a folder ("dir/") leaves an empty last name; only a last link may
+            // then be the target, and a folder is no file to save.
+            names.insert(names.end(), more.rbegin(), more.rend());
+            if (fromRoot) {
+                target.folder = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!target.folder) WriteFailed(path, errno);
+            }
+            continue;
+        }
+        if (last && name != "." && name != "..") {
+            target.name = name;
             target.exists = true;
             target.st = st;
             break;
         }
-        // Links are read here only to check each one against the rule; the file itself
-        // is opened through the path the user gave.
-        if (links == kMaxLinks) WriteFailed(path, ELOOP);
-        if (!MayFollow(st, FolderOf(at))) Fail(FileError::Kind::UnsafeLink, path, EACCES);
-        std::error_code ec;
-        const fs::path next = fs::read_symlink(at, ec);
-        if (ec) WriteFailed(path, ec.value());
-        at = next.is_absolute() ? next : FolderOf(at) / next;
+        if (!S_ISDIR(st.st_mode)) WriteFailed(path, ENOTDIR);
+        target.folder = std::move(fd);
     }
-    target.folder = FolderOf(at);
-    target.name = at.filename();
-    if (target.exists && !S_ISREG(target.st.st_mode)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
-    if (target.name.empty()) WriteFailed(path, EISDIR);
-
-    if (target.exists) {
-        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        target.readable = fd >= 0;
-        if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EACCES || errno == EPERM) Fail(FileError::Kind::NotWritable, path, errno);
-            WriteFailed(path, errno);
-        }
-        target.file = Fd(fd);
-    } else if (links > 0) {
-        // A dangling link that may be followed: the kernel creates the file it names.
-        // O_EXCL is not used, as it would refuse any link.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd < 0) WriteFailed(path, errno);
-        target.file = Fd(fd);
-        target.created = target.readable = true;
-    }
-    if (target.file) {
-        // The file opened must be the one the links were checked up to, not one swapped in
-        // meanwhile.
-        struct stat opened {}, there {};
-        if (::fstat(target.file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-            ::lstat(at.c_str(), &there) != 0 || !SameFile(opened, there)) {
-            if (target.created && SameFile(opened, there)) ::unlink(at.c_str());
-            WriteFailed(path, EAGAIN);
-        }
-        target.st = opened;
-        target.exists = true;
-    }
+    // A path that ends at a folder ("a/..", a link to "dir/").
+    if (target.name.empty()) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
+    if (::fstat(target.folder.get(), &target.folderStat) != 0) WriteFailed(path, errno);
     return target;
+}
+
+// Opens the existing file the walk found, and checks it against the rules for a file in
+// a shared folder.
+void OpenExisting(const fs::path& path, Target& target) {
+    if (!S_ISREG(target.st.st_mode)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
+    // The protected-hardlinks rule, whatever the machine's setting: in a sticky shared
+    // folder a second name can be made by anyone to any file they can see, and a file of
+    // another user's there may be that user's trap.
+    if (SharedFolder(target.folderStat) && (target.st.st_nlink > 1 || target.st.st_uid != ::geteuid()))
+        Fail(FileError::Kind::UnsafeSharedFile, path, EPERM);
+    const int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(target.folder.get(), target.name.c_str(), O_RDWR | flags);
+    target.readable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = ::openat(target.folder.get(), target.name.c_str(), O_WRONLY | flags);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) Fail(FileError::Kind::NotWritable, path, errno);
+        if (errno == ELOOP) WriteFailed(path, EAGAIN);  // a link put there since the walk
+        WriteFailed(path, errno);
+    }
+    target.file = Fd(fd);
+    // The file opened must be the one walked to, not one swapped in meanwhile.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !SameFile(opened, target.st)) WriteFailed(path, EAGAIN);
+    target.st = opened;
+}
+
+// Whether the name still is what the walk found: the same file, or still nothing.
+bool Unchanged(const Target& target) {
+    struct stat now {};
+    if (::fstatat(target.folder.get(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && !target.exists;
+    return target.exists && SameFile(now, target.st);
 }
 
 // The names of a file's extended attributes (access lists are stored as the attribute
@@ -252,185 +318,250 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// Opens an unnamed file in `folder` (O_TMPFILE), which a crash cannot leave behind, or a
-// file of a new short name where the file system has no unnamed files. Mode 0600.
-Fd CreateTemporary(int folder, std::string& name) {
-    name.clear();
+// A temporary file in the target's folder: unnamed (O_TMPFILE) where the system has
+// unnamed files, so that nobody can open it and no crash can leave it behind, and then
+// made with `unnamedMode`; else a new short name, made private (0600) until it is complete.
+struct Temporary {
+    Fd fd;
+    std::string name;  // empty while it has none
+};
+
+Temporary CreateTemporary(int folder, mode_t unnamedMode) {
+    Temporary temp;
 #ifdef O_TMPFILE
     // Naming it later goes through /proc; without /proc it gets a name from the start.
     if (::access("/proc/self/fd", X_OK) == 0) {
-        const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) return Fd(fd);
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fd();
+        temp.fd = Fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, unnamedMode));
+        if (temp.fd || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return temp;
     }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = save_detail::TemporaryName();
-        const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return Fd(fd);
+        temp.name = save_detail::TemporaryName();
+        temp.fd = Fd(::openat(folder, temp.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                              0600));
+        if (temp.fd || errno != EEXIST) break;
     }
-    return Fd();
+    if (!temp.fd) temp.name.clear();
+    return temp;
 }
 
-// Gives an unnamed temporary file a name in `folder`. Returns 0 or the errno.
-int NameTemporary(int fd, int folder, std::string& name) {
+// Gives an unnamed temporary file the name `name` in `folder`, failing where the name is
+// taken. Returns 0 or the errno.
+int Link(int fd, int folder, const std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = save_detail::TemporaryName();
-        if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-        if (errno != EEXIST) break;
-    }
-    const int error = LastErrno();
-    name.clear();
-    return error;
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : LastErrno();
 }
 
-// Removes the empty file this save made through a dangling link, when the save fails.
-void UndoCreation(const Target& target) {
-    const fs::path made = target.folder / target.name;
-    struct stat there {};
-    if (target.created && ::lstat(made.c_str(), &there) == 0 && SameFile(there, target.st)) ::unlink(made.c_str());
+// Gives an unnamed temporary file a new name of its own. Returns 0 or the errno.
+int NameTemporary(Temporary& temp, int folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp.name = save_detail::TemporaryName();
+        const int error = Link(temp.fd.get(), folder, temp.name);
+        if (error != EEXIST) {
+            if (error) temp.name.clear();
+            return error;
+        }
+    }
+    temp.name.clear();
+    return EEXIST;
+}
+
+// Moves a temporary over `to`; with `fresh`, only where `to` does not exist, so that
+// nothing put there since the walk is replaced. Returns 0 or the errno.
+int Rename(int folder, const std::string& from, const std::string& to, bool fresh) {
+    errno = 0;
+    if (testing_hooks::renameFile(folder, from.c_str(), folder, to.c_str(), fresh ? RENAME_NOREPLACE : 0) == 0) return 0;
+    // A file system without the no-replace rename: the check just made must do.
+    if (fresh && errno == EINVAL && testing_hooks::renameFile(folder, from.c_str(), folder, to.c_str(), 0) == 0)
+        return 0;
+    return LastErrno();
 }
 
 // Makes `to` hold the bytes of `from`, streaming, and flushes it. Returns 0 or the errno.
 int CopyContent(int from, int to) {
-    char block[64 * 1024];
+    std::vector<char> block(64 * 1024);
     off_t at = 0;
     if (::lseek(to, 0, SEEK_SET) < 0) return errno;
     for (;;) {
-        const ssize_t n = ::pread(from, block, sizeof block, at);
+        const ssize_t n = ::pread(from, block.data(), block.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) break;
-        if (const int error = WriteAll(to, block, static_cast<std::size_t>(n))) return error;
+        if (const int error = WriteAll(to, block.data(), static_cast<std::size_t>(n))) return error;
         at += n;
     }
     if (::ftruncate(to, at) != 0) return errno;
     return Sync(to);
 }
 
+// Removes the temporary files of this program's naming (see TemporaryName) that a save
+// which ended abnormally left in the folder: only the user's own, with one name, and old.
+// A folder that cannot be listed is left alone.
+void RemoveLeftovers(int listable) {
+    const int fd = ::dup(listable);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    ::rewinddir(dir);
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!save_detail::IsTemporaryName(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(listable, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_nlink != 1)
+            continue;
+        const auto changed = std::chrono::system_clock::from_time_t(st.st_mtime);
+        if (now - changed > kLeftoverAge) ::unlinkat(listable, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 enum class Replaced { Done, RewriteInPlace };
 
 // Writes a temporary file in the target's folder and renames it over the target. Returns
-// RewriteInPlace, with nothing changed, where the folder takes no new file or the new file
-// cannot carry the old one's owner, group or attributes.
-Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, int folder, const std::string& bytes) {
-    const bool keepOld = target.exists && !target.created;
-    std::string name;
-    Fd temp = CreateTemporary(folder, name);
-    if (!temp) {
-        const int error = LastErrno();
-        if (keepOld && (error == EACCES || error == EPERM)) return Replaced::RewriteInPlace;
-        UndoCreation(target);
-        WriteFailed(shown, error);
-    }
+// RewriteInPlace, with nothing changed, where the new file cannot carry the old one's
+// owner, group or attributes.
+Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, int listable,
+                                 const std::string& bytes) {
+    const int folder = target.folder.get();
+    // A new file gets the mode any new file gets (0666 less the mask, or the folder's
+    // default access list); an old file's is given to it once it is written.
+    Temporary temp = CreateTemporary(folder, target.exists ? 0600 : 0666);
+    if (!temp.fd) WriteFailed(shown, LastErrno());
     auto removeTemporary = [&] {
-        if (!name.empty()) ::unlinkat(folder, name.c_str(), 0);
-        name.clear();
+        if (!temp.name.empty()) ::unlinkat(folder, temp.name.c_str(), 0);
+        temp.name.clear();
     };
     auto fail = [&](int error) {
         removeTemporary();
-        UndoCreation(target);
         WriteFailed(shown, error);
     };
 
-    if (const int error = WriteAll(temp.get(), bytes.data(), bytes.size())) fail(error);
-    // Only now, with the data written, does the file get the mode others may read by.
-    if (keepOld) {
-        if (!CarryOver(target, temp.get())) {
+    if (const int error = WriteAll(temp.fd.get(), bytes.data(), bytes.size())) fail(error);
+    if (target.exists) {
+        if (!CarryOver(target, temp.fd.get())) {
             removeTemporary();
             return Replaced::RewriteInPlace;
         }
-    } else {
-        // The temporary was made with mode 0600 less the mask; a mask that takes the
-        // group's and others' bits away already gave it the mode asked for.
+    } else if (!temp.name.empty()) {
+        // A named temporary was made 0600 less the mask; only now, with the data written,
+        // does it get the mode others may read by. (A folder's default access list gave it
+        // a mask for 0600, which this mode change widens to the group's bits only.)
         const mode_t mask = CurrentUmask();
-        if ((0666 & ~mask) != (0600 & ~mask)) ::fchmod(temp.get(), 0666 & ~mask);
+        if ((0666 & ~mask) != (0600 & ~mask)) ::fchmod(temp.fd.get(), 0666 & ~mask);
     }
-    if (const int error = Sync(temp.get())) fail(error);
-    if (name.empty())
-        if (const int error = NameTemporary(temp.get(), folder, name)) fail(error);
-    errno = 0;
-    if (testing_hooks::renameFile(folder, name.c_str(), folder, target.name.c_str()) != 0) fail(LastErrno());
-    name.clear();  // the temporary is the file now
-    // The rename reaches the disk with the folder. Some file systems cannot flush a folder
-    // (EINVAL): there, as on any other, the rename itself is all that can be done.
-    const int error = Sync(folder);
-    if (error && error != EINVAL && error != ENOTSUP) {
+    if (const int error = Sync(temp.fd.get())) fail(error);
+    if (temp.name.empty())
+        if (const int error = NameTemporary(temp, folder)) fail(error);
+    if (!Unchanged(target)) fail(EAGAIN);
+    if (const int error = Rename(folder, temp.name, target.name, !target.exists)) fail(error == EEXIST ? EAGAIN : error);
+    temp.name.clear();  // the temporary is the file now
+    if (listable < 0) return Replaced::Done;  // a folder that cannot be read cannot be flushed
+    if (const int error = SyncFolder(listable)) {
         // Whether the disk keeps the rename is not known, so the save has failed: give the
         // new file the old bytes, so that whichever file the folder keeps holds them, or
         // remove the new file where there was none before.
-        if (!keepOld)
+        if (!target.exists)
             ::unlinkat(folder, target.name.c_str(), 0);
-        else if (!target.readable || CopyContent(target.file.get(), temp.get()) != 0)
+        else if (!target.readable || CopyContent(target.file.get(), temp.fd.get()) != 0)
             Fail(FileError::Kind::RestoreFailed, shown, error);
         WriteFailed(shown, error);
     }
+    RemoveLeftovers(listable);
     return Replaced::Done;
 }
 
-// Takes the advisory lock every save of this program takes before rewriting a file in
-// place, waiting a few seconds for another save to finish.
+// Takes the advisory lock of a file rewritten in place, which readers share, trying for a
+// moment only: another program holding it is said at once rather than waited for.
 void Lock(const fs::path& shown, int fd) {
-    for (int tries = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == ENOLCK || errno == ENOTSUP || errno == EINVAL) return;  // no locks here
         if (errno != EWOULDBLOCK) WriteFailed(shown, errno);
-        if (tries == 100) WriteFailed(shown, EBUSY);  // another save holds it for 5 s
-        ::usleep(50 * 1000);
+        if (std::chrono::steady_clock::now() >= until) Fail(FileError::Kind::InUse, shown, EBUSY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
-// Rewrites an existing file in place. Only the old bytes the new ones cover are held (at
-// most as many as the new content), the rest of the old file is cut off only once all the
-// new bytes are written, and on any failure, the flush included, the held bytes are put
-// back and the old length restored.
-void RewriteInPlace(const fs::path& shown, const Target& target, const std::string& bytes, int whyNotReplaced) {
-    // Without reading the old bytes first they could not be put back.
-    if (!target.readable) WriteFailed(shown, whyNotReplaced ? whyNotReplaced : EACCES);
+// The folder's path for a message naming a file in it.
+std::string ShownIn(int folder, const std::string& name) {
+    std::error_code ec;
+    const fs::path at = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ec);
+    return ec ? name : (at / name).u8string();
+}
+
+// Rewrites an existing file in place. First a complete copy of the old bytes is made,
+// flushed and given its name (BackupName) beside the file, and the folder flushed; only
+// then is the file overwritten and flushed, and the copy removed. A failure puts the old
+// bytes back from the copy; a crash leaves the copy. So the file holds its old bytes, or
+// its new bytes, or the copy holds the old ones. Where the copy cannot be made, nothing
+// is touched.
+void RewriteInPlace(const fs::path& shown, const Target& target, int listable, const std::string& bytes) {
+    const int folder = target.folder.get();
+    const std::string backupName = save_detail::BackupName(target.name);
+    // Without reading the old bytes they could not be copied.
+    if (!target.readable) WriteFailed(shown, EACCES);
     const int fd = target.file.get();
     Lock(shown, fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) WriteFailed(shown, errno);
-    std::string held(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), bytes.size()), '\0');
-    for (std::size_t done = 0; done < held.size();) {
-        const ssize_t n = ::pread(fd, held.data() + done, held.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) WriteFailed(shown, n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
-    }
 
-    int error = ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
+    // A copy already there is what an interrupted rewrite left: the file may hold part of
+    // its new bytes, and the copy the only whole old ones. The user decides about it.
+    struct stat there {};
+    if (::fstatat(folder, backupName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        throw FileError(FileError::Kind::BackupLeftOver, ShownIn(folder, backupName));
+
+    Temporary copy = CreateTemporary(folder, 0600);
+    if (!copy.fd) WriteFailed(shown, LastErrno());
+    auto refuse = [&](int error) {
+        if (!copy.name.empty()) ::unlinkat(folder, copy.name.c_str(), 0);
+        WriteFailed(shown, error);
+    };
+    if (const int error = CopyContent(fd, copy.fd.get())) refuse(error);
+    int error = copy.name.empty() ? Link(copy.fd.get(), folder, backupName)
+                                  : Rename(folder, copy.name, backupName, true);
+    if (error) refuse(error);
+    copy.name = backupName;
+    // The copy's name must reach the disk before the file changes. A folder that cannot
+    // be read cannot be flushed: there the copy's data is on the disk, its name may not be.
+    if (listable >= 0 && (error = SyncFolder(listable)) != 0) refuse(error);
+
+    error = ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
     if (!error) error = WriteAll(fd, bytes.data(), bytes.size());
     if (!error && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
     if (!error) error = Sync(fd);
-    if (!error) return;
-
-    int restore = ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
-    if (!restore) restore = WriteAll(fd, held.data(), held.size());
-    if (!restore && ::ftruncate(fd, st.st_size) != 0) restore = errno;
-    if (!restore) restore = Sync(fd);
-    Fail(restore ? FileError::Kind::RestoreFailed : FileError::Kind::CannotWrite, shown, error);
+    if (!error) {
+        ::unlinkat(folder, backupName.c_str(), 0);
+        if (listable >= 0) SyncFolder(listable);  // a copy that comes back is only in the way
+        return;
+    }
+    if (CopyContent(copy.fd.get(), fd) != 0) {
+        throw FileError(FileError::Kind::RestoreFailed, shown.u8string(), {error, std::generic_category()})
+            .WithBackup(ShownIn(folder, backupName));
+    }
+    ::unlinkat(folder, backupName.c_str(), 0);
+    WriteFailed(shown, error);
 }
 
 }  // namespace
 
 void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
-    const Target target = Resolve(path);
+    Target target = Walk(path);
+    if (testing_hooks::afterWalk) testing_hooks::afterWalk();
+    if (target.exists) OpenExisting(path, target);
 
-    Fd folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int folderError = folder ? 0 : errno;
-    if (!folder && !(target.exists && !target.created)) {
-        UndoCreation(target);
-        WriteFailed(path, folderError);
-    }
+    // The folder open for reading, to flush it and to list it; a folder that takes new
+    // files but may not be read (a drop box, mode 1733) is neither flushed nor listed.
+    Fd listable(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
     // Another name of the file would keep the old content after a rename.
-    if (folder && target.st.st_nlink <= 1) {
-        if (ReplaceThroughTemporary(path, target, folder.get(), bytes) == Replaced::Done) return;
-    }
-    RewriteInPlace(path, target, bytes, folderError);
+    if (target.st.st_nlink <= 1 &&
+        ReplaceThroughTemporary(path, target, listable.get(), bytes) == Replaced::Done)
+        return;
+    RewriteInPlace(path, target, listable.get(), bytes);
 }
-
 
 }  // namespace quillon

@@ -239,7 +239,7 @@ ssize_t NothingWithoutReason(int fd, const void*, std::size_t) {
     return 0;
 }
 
-int RefuseRename(int fromFolder, const char* from, int, const char*) {
+int RefuseRename(int fromFolder, const char* from, int, const char*, unsigned) {
     seenTemporary = PathOf(fromFolder) / from;
     seenTemporaryBytes = ReadBytes(seenTemporary);
     errno = EBUSY;
