@@ -454,10 +454,17 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
         if ((0666 & ~mask) != (0600 & ~mask)) ::fchmod(temp.fd.get(), 0666 & ~mask);
     }
     if (const int error = Sync(temp.fd.get())) fail(error);
-    if (temp.name.empty())
-        if (const int error = NameTemporary(temp, folder)) fail(error);
     if (!Unchanged(target)) fail(EAGAIN);
-    if (const int error = Rename(folder, temp.name, target.name, !target.exists)) fail(error == EEXIST ? EAGAIN : error);
+    if (!target.exists && temp.name.empty()) {
+        // A new file, complete and unnamed: it gets its name in one step, which fails
+        // where anything has been put there since the walk, a link included.
+        if (const int error = Link(temp.fd.get(), folder, target.name)) fail(error == EEXIST ? EAGAIN : error);
+    } else {
+        if (temp.name.empty())
+            if (const int error = NameTemporary(temp, folder)) fail(error);
+        if (const int error = Rename(folder, temp.name, target.name, !target.exists))
+            fail(error == EEXIST ? EAGAIN : error);
+    }
     temp.name.clear();  // the temporary is the file now
     if (listable < 0) return Replaced::Done;  // a folder that cannot be read cannot be flushed
     if (const int error = SyncFolder(listable)) {

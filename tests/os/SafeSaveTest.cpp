@@ -95,34 +95,22 @@ TEST(SaveTextFile, FailsWithoutTouchingAnythingWhenItCannotFinish) {
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"folder", "plain"}));
 }
 
-TEST(SaveTextFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
+TEST(SaveTextFile, AFileInAFolderThatTakesNoNewFileIsLeftAsItWas) {
 #ifdef _WIN32
     GTEST_SKIP() << "a folder locked by POSIX permission bits; Windows folders have none";
 #else
+    // Neither a temporary file nor the copy of the old bytes that a rewrite in place needs
+    // can be made there.
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     TempDir dir;
     fs::create_directory(dir / "locked");
-    WriteBytes(dir / "locked" / "out.txt", "a much longer old content\r\n");
+    WriteBytes(dir / "locked" / "out.txt", "old\r\n");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    SaveTextFile(dir / "locked" / "out.txt", "new\n");
-    EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "new\r\n");
+    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "locked" / "out.txt", "new\n"); }), FileError::Kind::CannotWrite);
+    EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "old\r\n");
     EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "locked" / "other.txt", "x\n"); }), FileError::Kind::CannotWrite);
-
-    // A rewrite that stops midway puts the old bytes back.
-    static int writes;
-    writes = 0;
-    HookGuard guard(testing_hooks::writeFile);
-    testing_hooks::writeFile = [](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (writes++ == 0) return write(fd, data, size / 2);  // stops halfway
-        if (writes == 2) {
-            errno = EIO;
-            return -1;
-        }
-        return write(fd, data, size);
-    };
-    EXPECT_EQ(ErrorOf([&] { SaveTextFile(dir / "locked" / "out.txt", "a longer new content\n"); }),
-              FileError::Kind::CannotWrite);
-    EXPECT_EQ(ReadBytes(dir / "locked" / "out.txt"), "new\r\n");
+    EXPECT_EQ(FilesIn(dir / "locked"), std::vector<std::string>{"out.txt"});
+    fs::permissions(dir / "locked", fs::perms::owner_all);
 #endif
 }
 

@@ -25,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "ChannelTable.h"
+#include "TextReader.h"
 #include "FileError.h"
 #include "HookGuard.h"
 #include "TempDir.h"
@@ -336,10 +340,12 @@ TEST(SaveFault, InjectedWriteAndRenameFailuresLeaveTheEarlierFileAndNoTemporary)
 
 TEST(SaveFault, AFailedSaveOfANewFileLeavesNoFileAtAll) {
     const DefaultSaveCalls guard;
-    for (auto [write, rename] : {std::pair{StopMidway, guard.rename}, std::pair{guard.write, RefuseRename}}) {
+    // (A new file is named only once complete: where the system has unnamed files, it takes
+    // its name in one step without a rename.)
+    for (auto [write, sync] : {std::pair{StopMidway, guard.sync}, std::pair{guard.write, RefuseFileSync}}) {
         TempDir dir;
         testing_hooks::writeFile = write;
-        testing_hooks::renameFile = rename;
+        testing_hooks::syncFile = sync;
         EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "new.txt", LongText()); },
                                          FileError::Kind::CannotWrite),
                   "");
@@ -752,27 +758,82 @@ TEST(SaveRules, AccessListAndExtendedAttributesAreKept) {
     EXPECT_EQ(std::string(value, n > 0 ? static_cast<std::size_t>(n) : 0), comment);
 }
 
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes `file` of kOld bytes, and the folder it is in, both owned by the user the in-place
+// rewrites below save as: the tests' own user or, where that is root, one that permission
+// bits stop.
+void MakeSaversFile(const TempDir& dir, const fs::path& file) {
+    chmod(dir.path().c_str(), 0755);
+    const uid_t user = geteuid() == 0 ? kVictim : geteuid();
+    MakeFolder(file.parent_path(), user, 0755);
+    MakeFile(file, kOld, user, user, 0644);
+}
+
+// The mode a temporary has while its bytes are written, and whether it has a name then.
 mode_t seenMode;
+bool seenNamed;
 ssize_t NoteTheMode(int fd, const void* data, std::size_t size) {
     struct stat st {};
     fstat(fd, &st);
     seenMode = st.st_mode & 07777;
+    seenNamed = st.st_nlink > 0;  // an unnamed (O_TMPFILE) file has no link yet
     return write(fd, data, size);
 }
 
-TEST(SaveRules, TheTemporaryIsPrivateWhileItIsWritten) {
+TEST(SaveRules, ANamedTemporaryIsPrivateWhileItIsWrittenAndAnUnnamedOneHasTheFinalMode) {
+    // A temporary nobody can open by name is made with the mode the file will have, so a
+    // folder's default access list applies as for any new file; one with a name is kept
+    // private until it is complete.
     const DefaultSaveCalls guard;
     TempDir dir;
     WriteBytes(dir / "out.txt", kOld);
     chmod((dir / "out.txt").c_str(), 0644);
     testing_hooks::writeFile = NoteTheMode;
+    const mode_t mask = umask(022);
     for (const char* name : {"out.txt", "new.txt"}) {
         SCOPED_TRACE(name);
         seenMode = 07777;
         SaveTextFile(dir / name, "new\n");
-        EXPECT_EQ(seenMode, 0600u);
+        EXPECT_EQ(seenMode, !seenNamed && std::strcmp(name, "new.txt") == 0 ? 0644u : 0600u);
     }
+    umask(mask);
     EXPECT_EQ(StatOf(dir / "out.txt").st_mode & 07777, 0644u);
+    EXPECT_EQ(StatOf(dir / "new.txt").st_mode & 07777, 0644u);
+}
+
+std::string AclText(const fs::path& file) {
+    acl_t acl = acl_get_file(file.c_str(), ACL_TYPE_ACCESS);
+    if (!acl) return "";
+    char* text = acl_to_any_text(acl, nullptr, ',', 0);
+    std::string result = text ? text : "";
+    acl_free(text);
+    acl_free(acl);
+    return result;
+}
+
+TEST(SaveRules, ANewFileInAFolderWithADefaultAccessListGetsWhatAnyNewFileGets) {
+    // Colleagues named in the folder's default access list get the same access to a saved
+    // file as to one another program makes there.
+    TempDir dir;
+    acl_t acl = acl_from_text("u::rwx,u:40001:rw-,g::r-x,m::rwx,o::---");
+    ASSERT_NE(acl, nullptr);
+    const int set = acl_set_file(dir.path().c_str(), ACL_TYPE_DEFAULT, acl);
+    acl_free(acl);
+    if (set != 0) GTEST_SKIP() << "the file system under " << dir.path() << " takes no access lists: " << std::strerror(errno);
+    const int fd = open((dir / "made-by-another-program").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    SaveTextFile(dir / "saved.txt", "new\n");
+    EXPECT_EQ(AclText(dir / "saved.txt"), AclText(dir / "made-by-another-program"));
+    EXPECT_NE(AclText(dir / "saved.txt").find("user:40001:rw-"), std::string::npos) << AclText(dir / "saved.txt");
+    EXPECT_EQ(StatOf(dir / "saved.txt").st_mode & 07777, StatOf(dir / "made-by-another-program").st_mode & 07777);
 }
 
 int RefuseFolderSync(int fd) {
@@ -808,55 +869,6 @@ TEST(SaveRules, AFolderThatCannotBeFlushedIsAFailedSaveLeavingTheOldBytes) {
     }
 }
 
-int restoreWrites;
-bool restoreFails;
-ssize_t FailMidwayThenRestore(int fd, const void* data, std::size_t size) {
-    // The first write (the new bytes) stops halfway; the restore goes through, or not.
-    if (restoreWrites++ == 0) return write(fd, data, size / 2);
-    if (restoreWrites == 2) {
-        errno = ENOSPC;
-        return -1;
-    }
-    if (restoreFails) {
-        errno = EIO;
-        return -1;
-    }
-    return write(fd, data, size);
-}
-
-TEST(SaveRules, AnInPlaceRewriteThatFailsPutsTheOldBytesBackOrSaysItCouldNot) {
-    // A file with two names is rewritten in place.
-    const DefaultSaveCalls guard;
-    struct Case {
-        const char* name;
-        bool restoreFails;
-        FileError::Kind kind;
-    } cases[] = {
-        {"the old bytes are put back", false, FileError::Kind::CannotWrite},
-        {"putting them back fails too", true, FileError::Kind::RestoreFailed},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        WriteBytes(dir / "out.txt", kOld);
-        fs::create_hard_link(dir / "out.txt", dir / "second.txt");
-        restoreWrites = 0;
-        restoreFails = c.restoreFails;
-        testing_hooks::writeFile = FailMidwayThenRestore;
-        try {
-            SaveTextFile(dir / "out.txt", LongText());
-            ADD_FAILURE() << "the save reported success";
-        } catch (const FileError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << e.what();
-            EXPECT_EQ(e.code(), Errno(ENOSPC));
-        }
-        testing_hooks::writeFile = guard.write;
-        if (!c.restoreFails) {
-            EXPECT_EQ(ReadBytes(dir / "out.txt"), kOld);
-        }
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
-    }
-}
 
 TEST(SaveRules, APathOfTheSystemsMaximumLengthIsSaved) {
     // PATH_MAX counts the closing NUL: the longest path the system takes has one byte less.
@@ -877,117 +889,547 @@ TEST(SaveRules, APathOfTheSystemsMaximumLengthIsSaved) {
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileAndNothingOthersCanRead) {
-    TempDir dir;
-    const fs::path file = dir / "out.txt";
-    const std::string oldText = LongText(), newText = oldText + "T,9999,last,unit\n";
-    std::mt19937 random(12345);
-    int leftovers = 0, oldKept = 0;
-    for (int round = 0; round < 30; ++round) {
-        SaveTextFile(file, oldText);
-        chmod(file.c_str(), 0600);  // a private table
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                SaveTextFile(file, newText);
-            } catch (...) {
-            }
-            _exit(0);
-        }
-        usleep(std::uniform_int_distribution<int>(0, 6000)(random));
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        const std::string now = ReadBytes(file);
-        EXPECT_TRUE(now == WithCrLf(oldText) || now == WithCrLf(newText)) << "round " << round << ": " << now.size() << " bytes";
-        oldKept += now == WithCrLf(oldText);
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-            if (entry.path() == file) continue;
-            ++leftovers;
-            EXPECT_EQ(StatOf(entry.path()).st_mode & 077, 0u) << entry.path() << " is readable by others";
-            fs::remove(entry.path());
-        }
+
+// --- Rewriting in place ----------------------------------------------------------------
+//
+// A file with two names is rewritten in place: first a complete copy of its old bytes is
+// flushed beside it, then the file is overwritten. The injected failures below strike
+// either the file itself or the copy, told apart by the file's inode.
+
+ino_t targetInode;
+int targetWrites, targetSyncs;  // calls on the file itself so far
+bool IsTarget(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_ino == targetInode;
+}
+enum class Strike { CopyWrite, CopySync, FileWriteMidway, FileSync, FileSyncAndRestore };
+Strike strike;
+ssize_t InjectedWrite(int fd, const void* data, std::size_t size) {
+    if (!IsTarget(fd)) {
+        if (strike != Strike::CopyWrite) return write(fd, data, size);
+        errno = ENOSPC;
+        return -1;
     }
-    RecordProperty("leftover temporaries", leftovers);
-    std::printf("kills leaving the old file: %d of 60, leaving a temporary behind: %d\n", oldKept, leftovers);
+    const int n = targetWrites++;
+    if (strike == Strike::FileWriteMidway && n == 0) return write(fd, data, size / 2);
+    if (strike == Strike::FileWriteMidway && n == 1) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (strike == Strike::FileSyncAndRestore && n >= 1) {  // the restoring writes
+        errno = EIO;
+        return -1;
+    }
+    return write(fd, data, size);
+}
+int InjectedSync(int fd) {
+    struct stat st {};
+    fstat(fd, &st);
+    if (S_ISDIR(st.st_mode)) return fsync(fd);
+    if (!IsTarget(fd)) {
+        if (strike != Strike::CopySync) return fsync(fd);
+        errno = EIO;
+        return -1;
+    }
+    if ((strike == Strike::FileSync || strike == Strike::FileSyncAndRestore) && targetSyncs++ == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return fsync(fd);
 }
 
-// Makes `file` of kOld bytes, and the folder it is in, both owned by the user the in-place
-// rewrites below save as: the tests' own user or, where that is root, one that permission
-// bits stop.
-void MakeSaversFile(const TempDir& dir, const fs::path& file) {
-    chmod(dir.path().c_str(), 0755);
-    const uid_t user = geteuid() == 0 ? kVictim : geteuid();
-    MakeFolder(file.parent_path(), user, 0755);
-    MakeFile(file, kOld, user, user, 0644);
+TEST(SaveRules, AnInPlaceRewriteThatFailsLeavesTheOldBytesInTheFileOrInItsCopy) {
+    // A long old file and a short new content: a restore that kept only the bytes the new
+    // content covers would fill the rest with zeros.
+    const DefaultSaveCalls guard;
+    const std::string oldBytes = WithCrLf(LongText()) + WithCrLf(LongText());
+    struct Case {
+        const char* name;
+        Strike strike;
+        FileError::Kind kind;
+        int reason;
+    } cases[] = {
+        {"the copy cannot be written (full disk): nothing is touched", Strike::CopyWrite, FileError::Kind::CannotWrite,
+         ENOSPC},
+        {"the copy cannot be flushed: nothing is touched", Strike::CopySync, FileError::Kind::CannotWrite, EIO},
+        {"the new bytes stop midway: the old ones are put back", Strike::FileWriteMidway, FileError::Kind::CannotWrite,
+         ENOSPC},
+        {"the flush of the file fails: the old bytes are put back", Strike::FileSync, FileError::Kind::CannotWrite, EIO},
+        {"the flush fails and so does putting them back: the copy keeps them", Strike::FileSyncAndRestore,
+         FileError::Kind::RestoreFailed, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "out.txt";
+        WriteBytes(file, oldBytes);
+        fs::create_hard_link(file, dir / "second.txt");
+        targetInode = StatOf(file).st_ino;
+        targetWrites = targetSyncs = 0;
+        strike = c.strike;
+        testing_hooks::writeFile = InjectedWrite;
+        testing_hooks::syncFile = InjectedSync;
+        if (c.strike == Strike::CopyWrite || c.strike == Strike::CopySync) {
+            EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(file, "new\n"); }, c.kind, Errno(c.reason)),
+                      "");
+            EXPECT_EQ(targetWrites, 0);
+        } else {
+            try {
+                SaveTextFile(file, "new\n");
+                ADD_FAILURE() << "the save reported success";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), c.kind) << e.what();
+                EXPECT_EQ(e.code(), Errno(c.reason));
+                const fs::path copy = dir / ".out.txt.quillon-backup";
+                if (c.kind == FileError::Kind::RestoreFailed) {
+                    EXPECT_EQ(fs::path(e.backup()), copy);
+                    EXPECT_EQ(ReadBytes(copy), oldBytes);
+                    EXPECT_EQ(StatOf(copy).st_mode & 077, 0u);
+                    fs::remove(copy);
+                } else {
+                    EXPECT_EQ(ReadBytes(file), oldBytes);
+                }
+            }
+        }
+        testing_hooks::writeFile = guard.write;
+        testing_hooks::syncFile = guard.sync;
+        EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.txt", "second.txt"}));
+        // The next save goes through, and leaves no copy behind.
+        SaveTextFile(file, "next\n");
+        EXPECT_EQ(ReadBytes(dir / "second.txt"), "next\r\n");
+        EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.txt", "second.txt"}));
+    }
 }
 
-TEST(SaveRules, AnInPlaceRewriteOfALargeFileHoldsOnlyWhatTheNewContentCovers) {
-    // A 256 MiB file (sparse: it takes no disk space) in a folder that takes no new file,
-    // rewritten with a small table: the save must not read the old file into memory.
+TEST(SaveRules, ACopyLeftByAnInterruptedRewriteStopsTheNextOneUntilTheUserDecides) {
+    // The file may hold part of its new bytes, and the copy the only whole old ones.
     TempDir dir;
-    const fs::path file = dir / "folder" / "big.txt";
+    WriteBytes(dir / "out.txt", "half new, half old\r\n");
+    fs::create_hard_link(dir / "out.txt", dir / "second.txt");
+    WriteBytes(dir / ".out.txt.quillon-backup", kOld);
+    try {
+        SaveTextFile(dir / "out.txt", "new\n");
+        ADD_FAILURE() << "the save reported success";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::BackupLeftOver);
+        EXPECT_EQ(fs::path(e.path()), dir / ".out.txt.quillon-backup");
+    }
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "half new, half old\r\n");
+    EXPECT_EQ(ReadBytes(dir / ".out.txt.quillon-backup"), kOld);
+}
+
+TEST(SaveRules, AFolderThatTakesNoNewFileTakesNoRewriteInPlace) {
+    // Without the room for the copy of the old bytes, the file is not touched.
+    TempDir dir;
+    const fs::path file = dir / "folder" / "out.txt";
     MakeSaversFile(dir, file);
-    fs::resize_file(file, 256u << 20);
     chmod((dir / "folder").c_str(), 0555);
     EXPECT_CHILD_PASSES(InChildProcess([&] {
         if (geteuid() == 0) {
             const std::string problems = BecomeUser(kVictim, kVictim);
             if (!problems.empty()) return problems;
         }
+        return FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(file, "new\n"); }, FileError::Kind::CannotWrite,
+                                      Errno(EACCES));
+    }));
+}
+
+TEST(SaveRules, TheCopyOfALargeFileIsStreamed) {
+    // A 64 MiB file with two names, rewritten with a small table: the copy of its old bytes
+    // must not hold them in memory.
+    TempDir dir;
+    const fs::path file = dir / "big.txt";
+    WriteBytes(file, kOld);
+    fs::resize_file(file, 64u << 20);
+    fs::create_hard_link(file, dir / "second.txt");
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
         rusage before {}, after {};
         getrusage(RUSAGE_SELF, &before);
         std::string problems = Succeeds([&] { SaveTextFile(file, "new\n"); });
         getrusage(RUSAGE_SELF, &after);
         const long grownKiB = after.ru_maxrss - before.ru_maxrss;
         if (grownKiB > 16 * 1024) problems += "the save took " + std::to_string(grownKiB) + " KiB more memory\n";
-        if (ReadBytes(file) != "new\r\n") problems += "the file does not hold the new content\n";
+        if (ReadBytes(dir / "second.txt") != "new\r\n") problems += "the file does not hold the new content\n";
+        return problems;
+    }));
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"big.txt", "second.txt"}));
+}
+
+TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
+    // Two programs saving one file with two names at the same time: one waits for the other,
+    // or is told at once that the file is in use; the file is whole either way.
+    const std::string a = LongText(), b = std::string(3000, 'b') + "\n";
+    TempDir dir;
+    const fs::path file = dir / "out.txt";
+    WriteBytes(file, kOld);
+    fs::create_hard_link(file, dir / "second-name.txt");
+    for (int round = 0; round < 10; ++round) {
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] == 0) {
+                int failures = 0;
+                for (int n = 0; n < 10; ++n) {
+                    try {
+                        SaveTextFile(file, i == 0 ? a : b);
+                    } catch (const FileError& e) {
+                        if (e.kind() != FileError::Kind::InUse) ++failures;
+                    }
+                }
+                _exit(failures);
+            }
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
+        }
+        const std::string now = ReadBytes(file);
+        ASSERT_TRUE(now == WithCrLf(a) || now == WithCrLf(b)) << "round " << round << ": a mixed file of " << now.size() << " bytes";
+    }
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.txt", "second-name.txt"}));
+}
+
+TEST(SaveRules, AReaderNeverSeesAHalfWrittenFile) {
+    // A save rewrites a file with two names in place, again and again, while a load reads
+    // it: each read gives one of the two contents whole, or says the file is in use.
+    const std::string a = LongText(), b = std::string(3000, 'b') + "\n" + LongText().substr(0, 9000);
+    TempDir dir;
+    const fs::path file = dir / "out.txt";
+    SaveTextFile(file, a);
+    fs::create_hard_link(file, dir / "second-name.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int n = 0;; ++n) {
+            try {
+                SaveTextFile(file, n % 2 ? a : b);
+            } catch (...) {
+            }
+        }
+    }
+    int reads = 0, mixed = 0, inUse = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+         std::chrono::steady_clock::now() < until;) {
+        try {
+            TextReader reader(file);
+            std::string text, line;
+            while (reader.ReadLine(line)) text += line;
+            ++reads;
+            if (text != a && text != b) ++mixed;
+        } catch (const FileError& e) {
+            if (e.kind() != FileError::Kind::InUse) ADD_FAILURE() << e.what();
+            ++inUse;
+        }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    std::printf("reads during rewrites in place: %d, mixed %d, in use %d\n", reads, mixed, inUse);
+    EXPECT_GT(reads, 10);
+    EXPECT_EQ(mixed, 0);
+}
+
+// Kills a save at random points, over and over, and counts what each kill left: the old
+// file, the new file, or anything else. A copy of the old bytes beside the file counts as
+// the old file when it holds them whole.
+struct KillCounts {
+    int oldKept = 0, newWritten = 0, other = 0, leftovers = 0;
+};
+
+int KillRounds() {
+    const char* rounds = std::getenv("QUILLON_KILL_ROUNDS");  // for a longer run by hand
+    return rounds ? std::atoi(rounds) : 40;
+}
+
+KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::function<void()>& reset,
+                     const std::string& oldBytes, const std::string& newText, const std::function<void()>& becomeSaver) {
+    KillCounts counts;
+    // The delays spread over the time a save takes, with the child's start.
+    reset();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        SaveTextFile(file, newText);
+        reset();
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 5;
+    std::mt19937 random(12345);
+    const fs::path copy = folder / ("." + file.filename().string() + ".quillon-backup");
+    for (int round = 0, rounds = KillRounds(); round < rounds; ++round) {
+        reset();
+        const pid_t child = fork();
+        if (child < 0) break;
+        if (child == 0) {
+            if (becomeSaver) becomeSaver();
+            try {
+                SaveTextFile(file, newText);
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        usleep(std::uniform_int_distribution<int>(0, static_cast<int>(2 * took.count()) + 1000)(random));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = fs::exists(file) ? ReadBytes(file) : "(none)";
+        if (fs::exists(copy)) {
+            ReadBytes(copy) == oldBytes ? ++counts.oldKept : ++counts.other;
+        } else if (now == oldBytes) {
+            ++counts.oldKept;
+        } else if (now == WithCrLf(newText)) {
+            ++counts.newWritten;
+        } else {
+            ++counts.other;
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path() == file || entry.path() == copy || name.rfind("second", 0) == 0) continue;
+            ++counts.leftovers;
+            EXPECT_EQ(StatOf(entry.path()).st_mode & 077, 0u) << entry.path() << " is readable by others";
+        }
+    }
+    return counts;
+}
+
+TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileOnEveryRoute) {
+    const std::string oldText = LongText(), longer = oldText + oldText, shorter = "T,1,P1,mm\n";
+    struct Route {
+        const char* name;
+        bool secondName;
+        bool exists;
+        const std::string& newText;
+        bool colleague = false;  // the file is a colleague's in a group folder (root only)
+    } routes[] = {
+        {"replaced through a temporary", false, true, longer},
+        {"a new file", false, false, longer},
+        {"in place, two names, longer", true, true, longer},
+        {"in place, two names, shorter", true, true, shorter},
+        {"in place, a colleague's file in a group folder", false, true, longer, true},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.name);
+        if (r.colleague && geteuid() != 0) {
+            std::printf("%s: skipped, needs root to act as another user\n", r.name);
+            continue;
+        }
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        const fs::path folder = dir / "shared";
+        MakeFolder(folder, 0, 02777);
+        chown(folder.c_str(), 0, kShared);
+        chmod(folder.c_str(), 02775);
+        const fs::path file = folder / "out.txt";
+        const std::string oldBytes = r.exists ? WithCrLf(oldText) : "(none)";
+        auto reset = [&] {
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+            if (!r.exists) return;
+            WriteBytes(file, oldBytes);
+            if (r.secondName) fs::create_hard_link(file, folder / "second.txt");
+            if (r.colleague) MakeFile(file, oldBytes, kAttacker, kShared, 0664);
+        };
+        std::function<void()> becomeSaver;
+        if (r.colleague) becomeSaver = [] { BecomeUser(kColleague, kColleague, {kShared}); };
+        const KillCounts counts = KillSaves(folder, file, reset, oldBytes, r.newText, becomeSaver);
+        std::printf("%s: %d kills: old %d, new %d, other %d; temporaries left %d\n", r.name, KillRounds(),
+                    counts.oldKept, counts.newWritten, counts.other, counts.leftovers);
+        EXPECT_EQ(counts.other, 0);
+    }
+}
+
+// --- Links met on the way, names made in shared folders ------------------------------------
+
+// Makes the calling (child) process act as `uid` while it may still act as root: its
+// saved user stays root, so that the test's hook can play another user at the worst moment.
+std::string ActAs(uid_t uid) {
+    if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, 0) != 0 || setresuid(uid, uid, 0) != 0)
+        return std::string("skip: cannot act as another user: ") + std::strerror(errno);
+    return "";
+}
+
+TEST(SaveRules, ALinkInsideAFolderLinksTargetIsHeldToTheRuleToo) {
+    // The victim's own ~/tmp -> /shared/victim-tmp (a common set-up), and another user's
+    // /shared/victim-tmp -> ~/.config, made while it was missing: saving ~/tmp/settings.txt
+    // must not replace ~/.config/settings.txt.
+    SKIP_UNLESS_ROOT();
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    MakeFolder(dir / "shared", 0, 01777);
+    MakeFolder(dir / "home", kVictim, 0755);
+    MakeFolder(dir / "home" / ".config", kVictim, 0755);
+    MakeFile(dir / "home" / ".config" / "settings.txt", "victim's settings\n", kVictim, kVictim, 0644);
+    fs::create_symlink(dir / "shared" / "victim-tmp", dir / "home" / "tmp");
+    lchown((dir / "home" / "tmp").c_str(), kVictim, kVictim);
+    fs::create_symlink(dir / "home" / ".config", dir / "shared" / "victim-tmp");
+    lchown((dir / "shared" / "victim-tmp").c_str(), kAttacker, kAttacker);
+    // And the same two links reached through a relative link of the victim's in the home.
+    fs::create_symlink("tmp/settings.txt", dir / "home" / "settings-link.txt");
+    lchown((dir / "home" / "settings-link.txt").c_str(), kVictim, kVictim);
+    for (const char* saved : {"tmp/settings.txt", "settings-link.txt"}) {
+        SCOPED_TRACE(saved);
+        EXPECT_CHILD_PASSES(InChildProcess([&] {
+            const std::string problems = BecomeUser(kVictim, kVictim);
+            if (!problems.empty()) return problems;
+            return FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "home" / saved, "evil\n"); },
+                                          FileError::Kind::UnsafeLink);
+        }));
+    }
+}
+
+TEST(SaveRules, NothingIsMadeThroughALinkPutThereAfterTheWalk) {
+    // The victim's own link ~/out.txt -> /shared/new.txt names nothing yet. Right after the
+    // save has walked the path, another user puts a link /shared/new.txt -> ~/planted.txt
+    // there. The save must not make ~/planted.txt (nor write there), whatever it does.
+    SKIP_UNLESS_ROOT();
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    MakeFolder(dir / "shared", 0, 01777);
+    MakeFolder(dir / "home", kVictim, 0755);
+    fs::create_symlink(dir / "shared" / "new.txt", dir / "home" / "out.txt");
+    lchown((dir / "home" / "out.txt").c_str(), kVictim, kVictim);
+    static fs::path planted, attackerLink;
+    planted = dir / "home" / "planted.txt";
+    attackerLink = dir / "shared" / "new.txt";
+    HookGuard hook(testing_hooks::afterWalk);
+    testing_hooks::afterWalk = [] {
+        const uid_t saver = geteuid();
+        if (seteuid(0) != 0) return;
+        fs::create_symlink(planted, attackerLink);
+        lchown(attackerLink.c_str(), kAttacker, kAttacker);
+        if (seteuid(saver) != 0) _exit(3);
+    };
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
+        std::string problems = ActAs(kVictim);
+        if (!problems.empty()) return problems;
+        try {
+            SaveTextFile(dir / "home" / "out.txt", "new\n");
+            problems += "the save reported success\n";
+        } catch (const FileError& e) {
+            if (e.kind() != FileError::Kind::CannotWrite || e.code() != Errno(EAGAIN))
+                problems += std::string("wrong error: ") + e.what() + "\n";
+        }
+        if (fs::exists(fs::symlink_status(planted))) problems += "a file was made at the other user's choice\n";
+        if (!fs::is_symlink(attackerLink)) problems += "the other user's link was replaced\n";
         return problems;
     }));
 }
 
-TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
-    // A file with two names, and a file in a folder that takes no new file, are rewritten
-    // in place; two programs saving one at the same time must leave the whole of one of the
-    // two contents. The locked folder needs a user that permission bits stop.
-    const std::string a = LongText(), b = std::string(3000, 'b') + "\n";
-    for (const bool lockedFolder : {false, true}) {
-        SCOPED_TRACE(lockedFolder ? "a folder that takes no new file" : "a file with two names");
+TEST(SaveRules, AFileWithOtherNamesOrOfAnotherUserInAStickySharedFolderIsRefused) {
+    // Another user links /shared/x.txt to the victim's start-up file (a second name, which
+    // the kernel's protected-hardlinks rule stops only where it is on), or leaves a file of
+    // their own there for the victim to write.
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* name;
+        uid_t fileOwner;
+        bool secondName;  // the file is the victim's start-up file, reached by a second name
+        bool refused;
+    } cases[] = {
+        {"a second name of the victim's start-up file", kVictim, true, true},
+        {"another user's writable file", kAttacker, false, true},
+        {"the victim's own file with one name", kVictim, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path file = dir / "folder" / "out.txt";
-        MakeSaversFile(dir, file);
-        if (lockedFolder)
-            chmod((dir / "folder").c_str(), 0555);
-        else
-            fs::create_hard_link(file, dir / "folder" / "second-name.txt");
-        for (int round = 0; round < 30; ++round) {
-            pid_t children[2];
-            for (int i = 0; i < 2; ++i) {
-                children[i] = fork();
-                ASSERT_GE(children[i], 0);
-                if (children[i] == 0) {
-                    if (geteuid() == 0 && !BecomeUser(kVictim, kVictim).empty()) _exit(100);
-                    int failures = 0;
-                    for (int n = 0; n < 20; ++n) {
-                        try {
-                            SaveTextFile(file, i == 0 ? a : b);
-                        } catch (...) {
-                            ++failures;
-                        }
-                    }
-                    _exit(failures);
-                }
-            }
-            for (pid_t child : children) {
-                int status = 0;
-                waitpid(child, &status, 0);
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
-            }
-            const std::string now = ReadBytes(file);
-            ASSERT_TRUE(now == WithCrLf(a) || now == WithCrLf(b)) << "round " << round << ": a mixed file of " << now.size() << " bytes";
+        chmod(dir.path().c_str(), 0755);
+        MakeFolder(dir / "shared", 0, 01777);
+        MakeFolder(dir / "home", kVictim, 0755);
+        const fs::path saved = dir / "shared" / "x.txt";
+        if (c.secondName) {
+            MakeFile(dir / "home" / ".bashrc", "victim's own\n", kVictim, kVictim, 0644);
+            fs::create_hard_link(dir / "home" / ".bashrc", saved);
+        } else {
+            MakeFile(saved, kOld, c.fileOwner, c.fileOwner, 0666);
         }
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), lockedFolder ? 1 : 2);
+        EXPECT_CHILD_PASSES(InChildProcess([&] {
+            const std::string problems = BecomeUser(kVictim, kVictim);
+            if (!problems.empty()) return problems;
+            auto save = [&] { SaveTextFile(saved, "x;id>/tmp/pwned;#\n"); };
+            if (c.refused) return FailsLeavingAllAsItWas(dir.path(), save, FileError::Kind::UnsafeSharedFile);
+            return Succeeds(save);
+        }));
     }
+}
+
+TEST(SaveRules, ADropBoxFolderTakesANewFile) {
+    // A folder others may write but not read (mode 1733): the save cannot flush the folder
+    // there, but makes and replaces the file.
+    SKIP_UNLESS_ROOT();
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    MakeFolder(dir / "dropbox", 0, 01733);
+    EXPECT_CHILD_PASSES(InChildProcess([&] {
+        std::string problems = BecomeUser(kVictim, kVictim);
+        if (!problems.empty()) return problems;
+        problems += Succeeds([&] { SaveTextFile(dir / "dropbox" / "report.txt", "first\n"); });
+        problems += Succeeds([&] { SaveTextFile(dir / "dropbox" / "report.txt", "second\n"); });
+        if (ReadBytes(dir / "dropbox" / "report.txt") != "second\r\n") problems += "not written\n";
+        return problems;
+    }));
+    EXPECT_EQ(FilesIn(dir / "dropbox"), std::vector<std::string>{"report.txt"});
+}
+
+TEST(SaveRules, OldTemporariesOfThisProgramAreRemovedByTheNextSaveInTheirFolder) {
+    TempDir dir;
+    const auto hoursAgo = [](int hours) { return fs::file_time_type::clock::now() - std::chrono::hours(hours); };
+    struct Leftover {
+        const char* name;
+        int ageHours;
+        bool another;  // another user's (root only)
+        bool removed;
+    } leftovers[] = {
+        {".qsabc12345", 2, false, true},      // a kill left it between naming and renaming
+        {".qszzzzzzzz", 0, false, false},     // another save may be writing it right now
+        {".qs00000000", 2, true, false},      // not the user's
+        {".qsABC12345", 2, false, false},     // not a name this program gives
+        {".qsabc123456", 2, false, false},
+        {"notes.qs", 2, false, false},
+    };
+    for (const Leftover& l : leftovers) {
+        if (l.another && geteuid() != 0) continue;
+        WriteBytes(dir / l.name, "left\r\n");
+        if (l.another) chown((dir / l.name).c_str(), kAttacker, kAttacker);
+        fs::last_write_time(dir / l.name, hoursAgo(l.ageHours));
+    }
+    fs::create_symlink(dir / "victim", dir / ".qslinklink");  // a link is never removed
+    SaveTextFile(dir / "out.txt", "new\n");
+    for (const Leftover& l : leftovers) {
+        if (l.another && geteuid() != 0) continue;
+        EXPECT_EQ(fs::exists(dir / l.name), !l.removed) << l.name;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / ".qslinklink"));
+}
+
+TEST(SaveRules, ALinkWhosePathIsLongerThanTheSystemsLimitIsFollowedAsTheKernelDoes) {
+    // A link deep in the tree naming a file a few folders further down: the link's own path
+    // and its target are within the system's limit, the two joined are not.
+    TempDir dir;
+    std::string deep = dir.path().string();
+    while (deep.size() < PATH_MAX - 700) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0) << std::strerror(errno);
+    }
+    // The folders further down are made one below the other: their whole path is too long
+    // to name at once.
+    std::string target;
+    int at = open(deep.c_str(), O_PATH | O_DIRECTORY);
+    for (int i = 0; i < 5; ++i) {
+        const std::string name(200, 'e');
+        ASSERT_EQ(mkdirat(at, name.c_str(), 0700), 0) << std::strerror(errno);
+        const int next = openat(at, name.c_str(), O_PATH | O_DIRECTORY);
+        close(at);
+        at = next;
+        target += name + "/";
+    }
+    close(at);
+    target += "out.txt";
+    ASSERT_EQ(symlink(target.c_str(), (deep + "/link.txt").c_str()), 0);
+    ASSERT_GT(deep.size() + 1 + target.size(), static_cast<std::size_t>(PATH_MAX));
+    SaveTextFile(deep + "/link.txt", "first\n");
+    SaveTextFile(deep + "/link.txt", "second\n");
+    EXPECT_EQ(ReadBytes(deep + "/link.txt"), "second\r\n");
+    EXPECT_TRUE(fs::is_symlink(deep + "/link.txt"));
+    // Paths short enough for the folder's removal.
+    fs::rename(deep + "/" + std::string(200, 'e'), dir / "e");
 }
 
 }  // namespace

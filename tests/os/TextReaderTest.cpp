@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -250,6 +251,34 @@ TEST(TextReader, AReadErrorAfterTheOpenIsReportedAsOne) {
         EXPECT_EQ(e.code(), std::errc::io_error);
         EXPECT_EQ(e.path(), (dir / "data.csv").string());
     }
+}
+
+TEST(TextReader, WaitsBrieflyForASaveRewritingTheFileInPlaceThenSaysItIsInUse) {
+#ifdef _WIN32
+    GTEST_SKIP() << "advisory locks of POSIX systems";
+#else
+    // A save rewriting a file in place holds its lock; a reader shares it, so it never reads
+    // half-written bytes.
+    TempDir dir;
+    WriteBytes(dir / "in.txt", "line\r\n");
+    const int saver = ::open((dir / "in.txt").c_str(), O_RDWR);
+    ASSERT_GE(saver, 0);
+    ASSERT_EQ(::flock(saver, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { TextReader reader(dir / "in.txt"); }), FileError::Kind::InUse);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A save that ends while the reader waits lets it read.
+    std::thread ends([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::flock(saver, LOCK_UN);
+    });
+    TextReader reader(dir / "in.txt");
+    std::string line;
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "line\n");
+    ends.join();
+    ::close(saver);
+#endif
 }
 
 }  // namespace
