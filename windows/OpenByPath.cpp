@@ -8,8 +8,11 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <new>
 
+#include "ErrorMessages.h"
 #include "FileDialogs.h"
+#include "FileError.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "UOpen.h"
@@ -17,29 +20,42 @@
 namespace quillon {
 
 void TOpen::OpenFile(const QString& path) {
-    const QFileInfo file(path);
-    const QString suffix = file.suffix();
-    if (file.isDir()) {
-        ShowErrorBox(this, QString::fromStdString(FolderRefusal(path.toStdString())));
-    } else if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
-        if (!MaySetChangesAside()) return;
-        OpenDialog1->SetChosen(path);
-        NewTableFrom(path);
-    } else if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
-        if (!MaySetChangesAside()) return;
-        OpenDialog2->SetChosen(path);
-        LoadConfigFrom(path);
-    } else {
-        ShowErrorBox(this, QString::fromStdString(WrongKindRefusal(path.toStdString())));
-    }
+    RunHandler(this, FileRole::NoFile, [&] {
+        // A name Qt could not carry exactly would be looked at as another file's.
+        if (path.contains(QChar::ReplacementCharacter))
+            throw FileError(FileError::Kind::UnrepresentableName, path.toStdString());
+        const QFileInfo file(path);
+        const QString suffix = file.suffix();
+        if (file.isDir()) {
+            ShowErrorBox(this, QString::fromStdString(FolderRefusal(path.toStdString())));
+        } else if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+            if (!MaySetChangesAside()) return;
+            OpenDialog1->SetChosen(path);
+            NewTableFrom(path);
+        } else if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+            if (!MaySetChangesAside()) return;
+            OpenDialog2->SetChosen(path);
+            LoadConfigFrom(path);
+        } else {
+            ShowErrorBox(this, QString::fromStdString(WrongKindRefusal(path.toStdString())));
+        }
+    });
 }
 
 void TOpen::WarnOfUtf8(const QString& path) {
-    ShowWarningBox(this, QString::fromStdString(Utf8Warning(path.toStdString())));
+    // Shown after the file is in: a warning that memory does not allow is left out rather
+    // than reported as an error of a load that went through.
+    try {
+        ShowWarningBox(this, QString::fromStdString(Utf8Warning(path.toStdString())));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void TOpen::WarnOfMissingTitle(const QString& path) {
-    ShowWarningBox(this, QString::fromStdString(NotConfigFileWarning(path.toStdString())));
+    try {
+        ShowWarningBox(this, QString::fromStdString(NotConfigFileWarning(path.toStdString())));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void TOpen::dragEnterEvent(QDragEnterEvent* event) {

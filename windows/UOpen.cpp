@@ -16,12 +16,14 @@
 #include <QToolTip>
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "ChannelGrid.h"
 #include "ChannelGridModel.h"
 #include "ConfigFile.h"
 #include "ErrorMessages.h"
 #include "FileDialogs.h"
+#include "FileError.h"
 #include "FitOnScreen.h"
 #include "MessageBoxes.h"
 #include "Place.h"
@@ -44,7 +46,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QS
     return Place(new QLabel(text, parent), name, left, top);
 }
 
-std::filesystem::path ToPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+// The path of a file name from a dialog, the command line or a drop. Qt holds names as
+// Unicode text and turns each byte that is not UTF-8 into U+FFFD, so such a name would come
+// back as another file's name: it is refused. (A name that really holds U+FFFD cannot be
+// told apart from one, and is refused too.)
+std::filesystem::path ToPath(const QString& path) {
+    if (path.contains(QChar::ReplacementCharacter))
+        throw FileError(FileError::Kind::UnrepresentableName, path.toStdString());
+    return std::filesystem::path(path.toStdU16String());
+}
 
 // Shows a value in its label; screen readers get it as the label's description, its name
 // being the caption beside it.
@@ -167,8 +177,9 @@ void TOpen::CreateControls() {
     Label7->move(std::min(Label7->x(), Edit1->x() - Label7->width()), Label7->y());
     Label7->setBuddy(Edit1);  // screen readers name the memo box after its caption
     Edit1->setToolTip(QStringLiteral("構成ファイルに対するメモを設定"));
-    // A loaded memo (a line of at most kMaxConfigLineBytes) is never cut by the box's limit.
-    static_assert(kMaxConfigLineBytes <= 32767, "a line edit holds at most 32,767 characters by default");
+    // The box takes whatever is typed or pasted, so that a memo too long to save is refused
+    // by its real length instead of being cut silently at the box's default of 32,767.
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     connect(Edit1, &QLineEdit::textEdited, this, [this] { memoEdited_ = true; });
 
     Label2 = MakeLabel(client, "Label2", 168, 560, QStringLiteral("○：＋　　●：－"));
@@ -238,12 +249,29 @@ void TOpen::SetCurrentCell(int row, int column) {
 
 void TOpen::ShowConvertedCount(int converted) { SetLabel(Label12, QString::number(converted)); }
 
-void TOpen::Apply(Document::Opening& opening) {
+void TOpen::Apply(Document::Opening& opening, const std::function<void()>& show) {
+    const QString labels[] = {Label5->text(), Label6->text(), Label12->text()};
+    const QString memo = Edit1->text();
+    const bool memoEdited = memoEdited_;
+    const int row = CurrentRow(), column = CurrentColumn();
     document_.Apply(opening);
     try {
         model_->Reload();
+        show();
     } catch (...) {
+        // The document's second swap needs no memory; the window is put back as well as
+        // memory allows, and whatever it cannot take back, it is told about by the error.
         document_.Apply(opening);
+        try {
+            model_->Reload();
+            SetLabel(Label5, labels[0]);
+            SetLabel(Label6, labels[1]);
+            SetLabel(Label12, labels[2]);
+            if (Edit1->text() != memo) Edit1->setText(memo);
+            memoEdited_ = memoEdited;
+            if (row > 0) SetCurrentCell(row, column);
+        } catch (...) {
+        }
         throw;
     }
 }
@@ -275,10 +303,12 @@ void TOpen::NewTableFrom(const QString& path) {
         const int current = CurrentRow(), column = CurrentColumn();
         Document::Opening opening = document_.ReadDataFile(ToPath(path), CBStrain->isChecked());
         const QString channels = QString::number(opening.Channels());
-        Apply(opening);
-        SetCurrentCell(current == 0 ? 1 : current, column);
-        StringGrid1->scrollToTop();  // a new table shows from its first row
-        ShowOpened(path, channels);
+        Apply(opening, [&] {
+            SetCurrentCell(current == 0 ? 1 : current, column);
+            StringGrid1->scrollToTop();  // a new table shows from its first row
+            ShowOpened(path, channels);
+        });
+        WarnOfLastRead(path);
     });
 }
 
@@ -292,13 +322,15 @@ void TOpen::LoadConfigFrom(const QString& path) {
         Document::Opening opening = document_.ReadConfigFile(ToPath(path));
         const QString channels = QString::number(opening.Channels());
         const QString memo = DecodeShiftJis(opening.Memo());
-        Apply(opening);
-        SetCurrentCell(document_.ChannelCount() > 0 ? 1 : current, column);
-        StringGrid1->scrollToTop();
-        Edit1->setText(memo);
-        Edit1->setCursorPosition(0);
-        memoEdited_ = false;
-        ShowOpened(path, channels);
+        Apply(opening, [&] {
+            SetCurrentCell(document_.ChannelCount() > 0 ? 1 : current, column);
+            StringGrid1->scrollToTop();
+            Edit1->setText(memo);
+            Edit1->setCursorPosition(0);
+            memoEdited_ = false;
+            ShowOpened(path, channels);
+        });
+        WarnOfLastRead(path);
     });
 }
 
@@ -306,6 +338,9 @@ void TOpen::ShowOpened(const QString& path, const QString& channels) {
     SetLabel(Label5, path);
     SetLabel(Label6, channels);
     ShowConvertedCount(document_.ConvertedCount());
+}
+
+void TOpen::WarnOfLastRead(const QString& path) {
     // One warning at most: a file in UTF-8 cannot have the title in Shift-JIS.
     if (document_.LastReadLooksUtf8())
         WarnOfUtf8(path);

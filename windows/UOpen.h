@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <QPointer>
 #include <string>
 
@@ -88,12 +89,15 @@ private:
     // Makes the cell current at that grid row (moved into the rows there are) and column.
     void SetCurrentCell(int row, int column);
     void ShowConvertedCount(int converted);
-    // Puts a new table or a load into the document and the grid together: when the grid
-    // cannot take it, the document is put back as it was and the error goes on up.
-    void Apply(Document::Opening& opening);
-    // Shows the file just opened, its channel count and the converted count, and warns
-    // when the file looks like UTF-8.
+    // Puts a new table or a load into the document and the grid, and then `show`s it (the
+    // labels, the memo, the current cell): when any of it fails, the document, the grid and
+    // what `show` changes are put back as they were, and the error goes on up.
+    void Apply(Document::Opening& opening, const std::function<void()>& show);
+    // Shows the file just opened, its channel count and the converted count.
     void ShowOpened(const QString& path, const QString& channels);
+    // Once a file is in: warns when it looks like UTF-8, or else when a loaded file does not
+    // begin with the configuration title.
+    void WarnOfLastRead(const QString& path);
     // Tells the user that a data or configuration file just read looks like UTF-8.
     void WarnOfUtf8(const QString& path);
     // Tells the user that a file just loaded does not begin with the configuration title.

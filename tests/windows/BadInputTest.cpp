@@ -3,10 +3,14 @@
 // broken disk can leave behind. Each one either gives a sound table, checked cell by cell
 // as shown and then saved byte for byte, or a message that names the file, with the
 // table, labels, counts and memo as they were.
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -490,6 +494,60 @@ TEST_F(BaseState, AReadErrorAfterTheOpenChangesNothing) {
         ExpectRefusedAndNothingChanged(QString::fromStdString((dir / name).string()), "読み込めません", before);
         testing_hooks::readErrno = [] { return EIO; };
     }
+}
+
+// A file name that is not UTF-8 reaches the window as Unicode text with U+FFFD in place of
+// the byte, which is also the text of another file's valid name beside it: the window must
+// refuse the name, never open or write the look-alike.
+TEST_F(BaseState, ANameThatIsNotUtf8IsRefusedNotTakenForItsLookAlike) {
+    const std::string bad = "cfg\xff.txt", lookAlike = "cfg\xEF\xBF\xBD.txt";
+    const std::string badBytes = kTitle + "\r\nbad memo\r\nT,1,X,mm\r\n";
+    const std::string lookAlikeBytes = kTitle + "\r\nlook-alike memo\r\nC,1,Y,mm\r\n";
+    WriteBytes(dir / bad, badBytes);
+    WriteBytes(dir / lookAlike, lookAlikeBytes);
+    // As Qt's file dialogs, its command line and its drops give the name.
+    const QString given = QFile::decodeName(QByteArray::fromStdString((dir / bad).string()));
+    ASSERT_EQ(given, QFile::decodeName(QByteArray::fromStdString((dir / lookAlike).string())));
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
+        {"編集",
+         [&] {
+             Dialog("OpenDialog2")->SetNextAnswer(given);
+             Click("BtnEdit");
+         }},
+        {"the command line or a drop", [&] { window->OpenFile(given); }},
+        {"保存", [&] { Save(given); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QStringList before = VisibleState();
+        messages.errors.clear();
+        way.open();
+        ASSERT_EQ(messages.errors.size(), 1);
+        EXPECT_TRUE(messages.errors[0].contains("文字として読めないバイト")) << messages.errors[0].toStdString();
+        EXPECT_EQ(VisibleState(), before);
+        EXPECT_EQ(ReadBytes(dir / bad), badBytes);
+        EXPECT_EQ(ReadBytes(dir / lookAlike), lookAlikeBytes);
+    }
+}
+
+// A paste longer than a line edit takes by default (32,767 characters) is taken whole, and
+// refused at the save with its real length.
+TEST_F(BaseState, AMemoPastedOverTheLimitIsRefusedWithItsRealLength) {
+    auto* edit = Find<QLineEdit>("Edit1");
+    QGuiApplication::clipboard()->setText(QString(40000, QChar(0x3042)));  // あ, two bytes in Shift-JIS
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text().size(), 40000);
+    const QStringList before = VisibleState();
+    Save(QString::fromStdString((dir / "memo.txt").string()));
+    ASSERT_EQ(messages.errors.size(), 1);
+    EXPECT_TRUE(messages.errors[0].contains("80000 バイト")) << messages.errors[0].toStdString();
+    EXPECT_EQ(VisibleState(), before);
+    EXPECT_FALSE(fs::exists(dir / "memo.txt"));
 }
 
 }  // namespace
