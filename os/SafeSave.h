@@ -10,21 +10,38 @@ namespace quillon {
 // Writes `text` to `path` with every "\n" turned into CR LF, so that the file holds either
 // its old bytes or all of the new ones, also after a crash or a power cut.
 //
-// The bytes go to a temporary file (mode 0600, short name, made in the target's folder),
-// every write is checked, the data is flushed to the disk, the temporary file is renamed
-// over the target and the folder is flushed. On POSIX systems:
-// - A symbolic link, to the file or among its folders, is followed only where the kernel's
-//   protected-symlinks rule allows it, whatever the machine's setting: the link belongs to
-//   the user or to its folder's owner, or its folder is not both sticky and world-writable.
-//   Otherwise FileError UnsafeLink.
-//   Link loops and chains of more than 40 links fail with ELOOP.
-// - An existing file the user may not write is refused (NotWritable); a target that is not
-//   a regular file too (NotRegularFile).
-// - The old file's owner, group, permission bits, access lists and extended attributes
-//   are kept. Where the new file cannot be given them (the user may not give a file away),
-//   where the file has more than one hard link, or where the folder takes no new file, the
-//   file is rewritten in place instead: under an advisory lock, every write checked, and
-//   on failure the old bytes are put back (RestoreFailed when even that fails).
+// The bytes go to a temporary file in the target's folder, every write is checked, the
+// data is flushed to the disk, the temporary file is renamed over the target (a new file is
+// given its name in one step that fails where anything is there) and the folder is flushed.
+// On POSIX systems:
+// - The path is walked one name at a time from the folders reached, as the kernel walks it,
+//   and everything is then made relative to the folder held, so nothing changed on the way
+//   meanwhile can send the save elsewhere; no path is joined, so no length limit but the
+//   kernel's applies to links. A symbolic link met on the way, in a link's target too, is
+//   followed only where the kernel's protected-symlinks rule allows it, whatever the
+//   machine's setting: the link belongs to the user or to its folder's owner, or its folder
+//   is not both sticky and world-writable. Otherwise FileError UnsafeLink. Link loops and
+//   chains of more than 40 links fail with ELOOP.
+// - In a sticky, world-writable folder a file with more than one name, or of another user,
+//   is refused (UnsafeSharedFile). An existing file the user may not write is refused
+//   (NotWritable); a target that is not a regular file too (NotRegularFile).
+// - The temporary file is unnamed until complete where the system allows (O_TMPFILE); a new
+//   file's is made with the mode any new file gets, so a folder's default access list
+//   applies as for any other program; a named one is private (0600) until complete.
+// - The old file's owner, group, permission bits, access lists and extended attributes are
+//   kept. Where the new file cannot be given them (the user may not give a file away), or
+//   where the file has more than one name, it is rewritten in place instead: under an
+//   advisory lock, which readers share and which is tried for a moment only (InUse when
+//   another program holds it), after a complete, flushed copy of the old bytes has been
+//   given the name BackupName beside it. A failure puts the old bytes back from the copy
+//   (RestoreFailed, naming the copy, when even that fails); a crash leaves the copy, and the
+//   next rewrite in place then refuses (BackupLeftOver) until the user has decided about
+//   it. Where the copy cannot be made (no space, a folder that takes no new file), nothing
+//   is touched.
+// - A folder that takes new files but may not be read (a drop box, mode 1733) takes the
+//   file, but cannot be flushed: a power cut soon after may lose the new name.
+// - Temporary files of this program's naming that the user's saves left in the folder more
+//   than an hour ago (a kill between naming and renaming) are removed.
 // On failure FileError is thrown, the old file is as it was and no temporary file is left.
 void SaveTextFile(const std::filesystem::path& path, const std::string& text);
 
