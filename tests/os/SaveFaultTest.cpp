@@ -1183,8 +1183,12 @@ KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::fu
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
             if (entry.path() == file || entry.path() == copy || name.rfind("second", 0) == 0) continue;
+            // A kill between naming the complete temporary and the rename leaves it (the
+            // next save in the folder removes it once it is old); nobody may read it whom
+            // the file itself keeps out.
             ++counts.leftovers;
-            EXPECT_EQ(StatOf(entry.path()).st_mode & 077, 0u) << entry.path() << " is readable by others";
+            const mode_t fileMode = fs::exists(file) ? StatOf(file).st_mode : 0600;
+            EXPECT_EQ(StatOf(entry.path()).st_mode & 077 & ~fileMode, 0u) << entry.path() << " is readable by others";
         }
     }
     return counts;
