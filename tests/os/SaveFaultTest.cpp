@@ -1130,22 +1130,29 @@ TEST(SaveRules, AReaderNeverSeesAHalfWrittenFile) {
     EXPECT_EQ(mixed, 0);
 }
 
-// Kills a save at random points, over and over, and counts what each kill left: the old
-// file, the new file, or anything else. A copy of the old bytes beside the file counts as
-// the old file when it holds them whole.
+// Kills a program saving at random points, over and over, and counts what each kill left:
+// the old file, the new file, or anything else. The program saves the new content and the
+// old one by turns, as fast as it can, so that the kills land inside saves; a new file is
+// saved once. A copy of the old bytes beside the file counts as the old file when it holds
+// one of the two contents whole.
 struct KillCounts {
     int oldKept = 0, newWritten = 0, other = 0, leftovers = 0;
 };
 
 int KillRounds() {
     const char* rounds = std::getenv("QUILLON_KILL_ROUNDS");  // for a longer run by hand
-    return rounds ? std::atoi(rounds) : 40;
+    return rounds ? std::atoi(rounds) : 60;
 }
 
 KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::function<void()>& reset,
-                     const std::string& oldBytes, const std::string& newText, const std::function<void()>& becomeSaver) {
+                     const std::string& oldText, const std::string& newText, bool oldExists,
+                     const std::function<void()>& becomeSaver) {
     KillCounts counts;
-    // The delays spread over the time a save takes, with the child's start.
+    // A kill, unlike a power cut, loses nothing the flushes would have kept: the flushes
+    // are left out, so that the saves are quick and the kills land in their writes.
+    HookGuard<testing_hooks::SyncFunction> keepSync(testing_hooks::syncFile);
+    testing_hooks::syncFile = [](int) { return 0; };
+    // The delays spread over a few saves, with the child's start.
     reset();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) {
@@ -1154,6 +1161,7 @@ KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::fu
     }
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 5;
     std::mt19937 random(12345);
+    const std::string oldBytes = oldExists ? WithCrLf(oldText) : "(none)", newBytes = WithCrLf(newText);
     const fs::path copy = folder / ("." + file.filename().string() + ".quillon-backup");
     for (int round = 0, rounds = KillRounds(); round < rounds; ++round) {
         reset();
@@ -1161,21 +1169,24 @@ KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::fu
         if (child < 0) break;
         if (child == 0) {
             if (becomeSaver) becomeSaver();
-            try {
-                SaveTextFile(file, newText);
-            } catch (...) {
+            for (int n = 0; n == 0 || oldExists; ++n) {
+                try {
+                    SaveTextFile(file, n % 2 ? oldText : newText);
+                } catch (...) {
+                }
             }
             _exit(0);
         }
-        usleep(std::uniform_int_distribution<int>(0, static_cast<int>(2 * took.count()) + 1000)(random));
+        usleep(std::uniform_int_distribution<int>(0, static_cast<int>(4 * took.count()) + 1000)(random));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         const std::string now = fs::exists(file) ? ReadBytes(file) : "(none)";
         if (fs::exists(copy)) {
-            ReadBytes(copy) == oldBytes ? ++counts.oldKept : ++counts.other;
+            const std::string kept = ReadBytes(copy);
+            kept == oldBytes || kept == newBytes ? ++counts.oldKept : ++counts.other;
         } else if (now == oldBytes) {
             ++counts.oldKept;
-        } else if (now == WithCrLf(newText)) {
+        } else if (now == newBytes) {
             ++counts.newWritten;
         } else {
             ++counts.other;
@@ -1222,7 +1233,7 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileOnEveryRoute) {
         chown(folder.c_str(), 0, kShared);
         chmod(folder.c_str(), 02775);
         const fs::path file = folder / "out.txt";
-        const std::string oldBytes = r.exists ? WithCrLf(oldText) : "(none)";
+        const std::string oldBytes = WithCrLf(oldText);
         auto reset = [&] {
             for (const fs::directory_entry& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
             if (!r.exists) return;
@@ -1232,7 +1243,7 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileOnEveryRoute) {
         };
         std::function<void()> becomeSaver;
         if (r.colleague) becomeSaver = [] { BecomeUser(kColleague, kColleague, {kShared}); };
-        const KillCounts counts = KillSaves(folder, file, reset, oldBytes, r.newText, becomeSaver);
+        const KillCounts counts = KillSaves(folder, file, reset, oldText, r.newText, r.exists, becomeSaver);
         std::printf("%s: %d kills: old %d, new %d, other %d; temporaries left %d\n", r.name, KillRounds(),
                     counts.oldKept, counts.newWritten, counts.other, counts.leftovers);
         EXPECT_EQ(counts.other, 0);
