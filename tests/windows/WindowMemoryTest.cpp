@@ -2,7 +2,12 @@
 // window: the window shows all of the old file or all of the new one (grid, labels and memo
 // box together, and the memo a save would write), and the program goes on. The program's
 // operator new is replaced by one that fails once, at the allocation a test names.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -102,6 +107,62 @@ TEST_F(OpenWindow, MemoryRunningOutAtAnyAllocationLeavesTheWindowAllOldOrAllNew)
         std::printf("%s: %ld allocations failed one at a time: %ld left the old file, %ld the new one\n", name,
                     points, keptOld, points - keptOld);
         EXPECT_GT(points, 10);
+    }
+}
+
+// The same without the reserve of memory, which is what a failure finds once the reserve is
+// spent: the load must then be undone whole wherever the failure comes out as an exception.
+// Each failure runs in a child process of its own, since one inside a step of Qt's that
+// cannot let an exception through ends the process (the reserve is there for those); they
+// are counted, not failed.
+TEST_F(OpenWindow, WithoutTheReserveAFailedLoadIsUndoneWhole) {
+    WriteBytes(dir / "a.txt", kA);
+    WriteBytes(dir / "b.txt", kB);
+    WriteBytes(dir / "c.csv", kData);
+    const QString a = QString::fromStdString((dir / "a.txt").string());
+    auto state = [&] { return VisibleState() << DecodeShiftJis(window->Doc().Memo()); };
+    enum Outcome { KeptOld = 10, KeptOldSilently, ShowsNew, Mixed, Beyond };
+    for (const char* name : {"b.txt", "c.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromStdString((dir / name).string());
+        window->OpenFile(path);
+        window->OpenFile(a);
+        const QStringList oldState = state();
+        window->OpenFile(path);
+        const QStringList newState = state();
+        window->OpenFile(a);
+        std::map<int, int> outcomes;  // outcome, or 128 + signal, -> how many
+        for (long n = 1;; ++n) {
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::set_new_handler(nullptr);
+                messages.errors.clear();
+                allocations = 0;
+                failed = false;
+                failAt = n;
+                window->OpenFile(path);
+                failAt = 0;
+                const QStringList now = state();
+                _exit(!failed                  ? Beyond
+                      : now == newState        ? ShowsNew
+                      : now != oldState        ? Mixed
+                      : messages.errors.empty() ? KeptOldSilently
+                                                : KeptOld);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            const int outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            if (outcome == Beyond) break;
+            ++outcomes[outcome];
+            EXPECT_NE(outcome, Mixed) << "allocation " << n << " left the window mixed";
+            EXPECT_NE(outcome, KeptOldSilently) << "allocation " << n << ": the load failed and nothing was said";
+        }
+        std::printf("%s without the reserve: old kept %d, new shown %d, mixed %d, silent %d, ended by a signal %d\n",
+                    name, outcomes[KeptOld], outcomes[ShowsNew], outcomes[Mixed], outcomes[KeptOldSilently],
+                    outcomes[128 + SIGABRT]);
+        EXPECT_GT(outcomes[KeptOld], 0);
     }
 }
 
