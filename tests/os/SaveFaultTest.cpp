@@ -439,15 +439,22 @@ TEST(SaveFault, AFullDisk) {
         if (!problems.empty()) return problems;
         // No free byte; then no free byte and no free file either, so that not even the
         // temporary file can be made.
-        for (const char* options : {"size=64k", "size=64k,nr_inodes=16"}) {
+        // (A tmpfs is a sticky shared folder unless told otherwise.)
+        for (const char* options : {"size=64k,mode=0755", "size=64k,nr_inodes=16,mode=0755"}) {
             const fs::path disk = dir / (std::string("disk-") + options);
             problems = MountTmpfs(disk, options);
             if (!problems.empty()) return problems;
             WriteBytes(disk / "out.txt", kOld);
+            WriteBytes(disk / "linked.txt", kOld + kOld);
+            fs::create_hard_link(disk / "linked.txt", disk / "second.txt");
             FillUp(disk, std::strstr(options, "nr_inodes") != nullptr);
             problems += FailsLeavingAllAsItWas(disk, [&] { SaveTextFile(disk / "out.txt", text); },
                                                FileError::Kind::CannotWrite, Errno(ENOSPC));
             problems += FailsLeavingAllAsItWas(disk, [&] { SaveTextFile(disk / "new.txt", text); },
+                                               FileError::Kind::CannotWrite, Errno(ENOSPC));
+            // A file with two names, rewritten in place: no room for the copy of its old
+            // bytes, so it is not touched, even with new content shorter than the old.
+            problems += FailsLeavingAllAsItWas(disk, [&] { SaveTextFile(disk / "linked.txt", "new\n"); },
                                                FileError::Kind::CannotWrite, Errno(ENOSPC));
             if (!problems.empty()) return std::string(options) + ": " + problems;
         }
@@ -1137,6 +1144,7 @@ TEST(SaveRules, AReaderNeverSeesAHalfWrittenFile) {
 // one of the two contents whole.
 struct KillCounts {
     int oldKept = 0, newWritten = 0, other = 0, leftovers = 0;
+    int fromCopy = 0;  // of oldKept: the file half-written, the copy whole
 };
 
 int KillRounds() {
@@ -1184,6 +1192,7 @@ KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::fu
         if (fs::exists(copy)) {
             const std::string kept = ReadBytes(copy);
             kept == oldBytes || kept == newBytes ? ++counts.oldKept : ++counts.other;
+            counts.fromCopy += now != kept;
         } else if (now == oldBytes) {
             ++counts.oldKept;
         } else if (now == newBytes) {
@@ -1244,8 +1253,10 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileOnEveryRoute) {
         std::function<void()> becomeSaver;
         if (r.colleague) becomeSaver = [] { BecomeUser(kColleague, kColleague, {kShared}); };
         const KillCounts counts = KillSaves(folder, file, reset, oldText, r.newText, r.exists, becomeSaver);
-        std::printf("%s: %d kills: old %d, new %d, other %d; temporaries left %d\n", r.name, KillRounds(),
-                    counts.oldKept, counts.newWritten, counts.other, counts.leftovers);
+        std::printf("%s: %d kills: old %d (the copy beside a half-written file: %d), new %d, other %d; "
+                    "temporaries left %d\n",
+                    r.name, KillRounds(), counts.oldKept, counts.fromCopy, counts.newWritten, counts.other,
+                    counts.leftovers);
         EXPECT_EQ(counts.other, 0);
     }
 }
