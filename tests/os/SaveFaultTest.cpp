@@ -1144,7 +1144,7 @@ TEST(SaveRules, AReaderNeverSeesAHalfWrittenFile) {
 // one of the two contents whole.
 struct KillCounts {
     int oldKept = 0, newWritten = 0, other = 0, leftovers = 0;
-    int fromCopy = 0;  // of oldKept: the file half-written, the copy whole
+    int fromCopy = 0;  // of oldKept: the copy beside the file holds a content whole, the file another
 };
 
 int KillRounds() {
@@ -1253,7 +1253,7 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileOnEveryRoute) {
         std::function<void()> becomeSaver;
         if (r.colleague) becomeSaver = [] { BecomeUser(kColleague, kColleague, {kShared}); };
         const KillCounts counts = KillSaves(folder, file, reset, oldText, r.newText, r.exists, becomeSaver);
-        std::printf("%s: %d kills: old %d (the copy beside a half-written file: %d), new %d, other %d; "
+        std::printf("%s: %d kills: old %d (of them kept only by the copy beside the file: %d), new %d, other %d; "
                     "temporaries left %d\n",
                     r.name, KillRounds(), counts.oldKept, counts.fromCopy, counts.newWritten, counts.other,
                     counts.leftovers);
