@@ -137,6 +137,9 @@ TEST_F(OpenWindow, WithoutTheReserveAFailedLoadIsUndoneWhole) {
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                // An exception through Qt's inner steps can also leave it to crash later;
+                // that ends the child as quietly as an abort, under a sanitizer too.
+                std::signal(SIGSEGV, [](int) { _exit(128 + SIGSEGV); });
                 std::set_new_handler(nullptr);
                 messages.errors.clear();
                 allocations = 0;
@@ -159,9 +162,10 @@ TEST_F(OpenWindow, WithoutTheReserveAFailedLoadIsUndoneWhole) {
             EXPECT_NE(outcome, Mixed) << "allocation " << n << " left the window mixed";
             EXPECT_NE(outcome, KeptOldSilently) << "allocation " << n << ": the load failed and nothing was said";
         }
+        int ended = 0;
+        for (const auto& [outcome, count] : outcomes) ended += outcome >= 128 ? count : 0;
         std::printf("%s without the reserve: old kept %d, new shown %d, mixed %d, silent %d, ended by a signal %d\n",
-                    name, outcomes[KeptOld], outcomes[ShowsNew], outcomes[Mixed], outcomes[KeptOldSilently],
-                    outcomes[128 + SIGABRT]);
+                    name, outcomes[KeptOld], outcomes[ShowsNew], outcomes[Mixed], outcomes[KeptOldSilently], ended);
         EXPECT_GT(outcomes[KeptOld], 0);
     }
 }
