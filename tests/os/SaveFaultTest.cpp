@@ -1109,11 +1109,14 @@ TEST(SaveRules, AReaderNeverSeesAHalfWrittenFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A short pause between saves, as between any two saves of a person, gives the
+        // reader's tries for the lock a chance.
         for (int n = 0;; ++n) {
             try {
                 SaveTextFile(file, n % 2 ? a : b);
             } catch (...) {
             }
+            usleep(300);
         }
     }
     int reads = 0, mixed = 0, inUse = 0;
