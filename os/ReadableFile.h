@@ -15,8 +15,10 @@ public:
     // not inherited by child processes, and checks on the opened file that it is a regular
     // file. On POSIX systems it then shares the advisory lock a save rewriting the file in
     // place holds, waiting half a second at most, and holds it until it is destroyed.
+    // A file beside which an interrupted rewrite in place left the copy of its old bytes
+    // (SaveBackupName) is refused, since it may hold part of its new bytes.
     // Throws FileError: CannotOpen, NotRegularFile, InUse when a save still holds the lock,
-    // or CannotRead when the opened file cannot be looked at. `shown` is the path as errors
+    // BackupLeftOver naming the copy, or CannotRead when the opened file cannot be looked at. `shown` is the path as errors
     // name it.
     ReadableFile(const std::filesystem::path& path, const std::string& shown);
     ~ReadableFile();

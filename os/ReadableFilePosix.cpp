@@ -4,11 +4,13 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "FileError.h"
 #include "ReadableFile.h"
+#include "SafeSave.h"
 #include "TextReaderHooks.h"
 
 namespace quillon {
@@ -57,6 +59,19 @@ ReadableFile::ReadableFile(const std::filesystem::path& path, const std::string&
         ::close(fd);
         throw FileError(error == EBUSY ? FileError::Kind::InUse : FileError::Kind::CannotRead, shown_,
                         {error, std::generic_category()});
+    }
+    // A copy of the old bytes beside the file: a rewrite in place was cut short, and the
+    // file may hold part of its new bytes. The file's own folder is found through the file
+    // opened, so a link to it tells the same.
+    std::error_code ec;
+    const std::filesystem::path opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (!ec && opened.is_absolute()) {
+        const std::filesystem::path copy = opened.parent_path() / SaveBackupName(opened.filename().string());
+        struct stat there {};
+        if (::lstat(copy.c_str(), &there) == 0) {
+            ::close(fd);
+            throw FileError(FileError::Kind::BackupLeftOver, copy.u8string());
+        }
     }
     // The size once the lock is held: a rewrite that has just ended may have changed it.
     if (::fstat(fd, &st) != 0) {

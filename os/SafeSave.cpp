@@ -40,7 +40,7 @@ bool save_detail::IsTemporaryName(const std::string& name) {
            std::all_of(name.begin() + 3, name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
-std::string save_detail::BackupName(const std::string& name) {
+std::string SaveBackupName(const std::string& name) {
     constexpr std::size_t kLongestName = 255;  // bytes, as most file systems allow
     const std::string suffix = ".quillon-backup";
     if (1 + name.size() + suffix.size() <= kLongestName) return "." + name + suffix;

@@ -33,7 +33,7 @@ namespace quillon {
 //   where the file has more than one name, it is rewritten in place instead: under an
 //   advisory lock, which readers share and which is tried for a moment only (InUse when
 //   another program holds it), after a complete, flushed copy of the old bytes has been
-//   given the name BackupName beside it. A failure puts the old bytes back from the copy
+//   given the name SaveBackupName beside it. A failure puts the old bytes back from the copy
 //   (RestoreFailed, naming the copy, when even that fails); a crash leaves the copy, and the
 //   next rewrite in place then refuses (BackupLeftOver) until the user has decided about
 //   it. Where the copy cannot be made (no space, a folder that takes no new file), nothing
@@ -44,5 +44,11 @@ namespace quillon {
 //   than an hour ago (a kill between naming and renaming) are removed.
 // On failure FileError is thrown, the old file is as it was and no temporary file is left.
 void SaveTextFile(const std::filesystem::path& path, const std::string& text);
+
+// The name of the complete copy of a file's old bytes that a rewrite in place keeps beside
+// the file named `name` until the new bytes are on the disk: ".<name>.quillon-backup", with
+// the name cut and a hash of it put in where the whole would be longer than a name may be.
+// Where it is found, a save was interrupted, and the file may hold part of its new bytes.
+std::string SaveBackupName(const std::string& name);
 
 }  // namespace quillon

@@ -13,11 +13,6 @@ std::string TemporaryName();
 // Whether `name` is one TemporaryName gives.
 bool IsTemporaryName(const std::string& name);
 
-// The name of the complete copy of a file's old bytes that a rewrite in place keeps beside
-// it until the new bytes are on the disk: ".<name>.quillon-backup", with the name cut and a
-// hash of it put in where the whole would be longer than a name may be.
-std::string BackupName(const std::string& name);
-
 // Replaces the file at `path` with `bytes` as SaveTextFile promises, the bytes already
 // in the file's form (CR LF line ends).
 void SaveBytes(const std::filesystem::path& path, const std::string& bytes);

@@ -502,14 +502,14 @@ std::string ShownIn(int folder, const std::string& name) {
 }
 
 // Rewrites an existing file in place. First a complete copy of the old bytes is made,
-// flushed and given its name (BackupName) beside the file, and the folder flushed; only
+// flushed and given its name (SaveBackupName) beside the file, and the folder flushed; only
 // then is the file overwritten and flushed, and the copy removed. A failure puts the old
 // bytes back from the copy; a crash leaves the copy. So the file holds its old bytes, or
 // its new bytes, or the copy holds the old ones. Where the copy cannot be made, nothing
 // is touched.
 void RewriteInPlace(const fs::path& shown, const Target& target, int listable, const std::string& bytes) {
     const int folder = target.folder.get();
-    const std::string backupName = save_detail::BackupName(target.name);
+    const std::string backupName = SaveBackupName(target.name);
     // Without reading the old bytes they could not be copied.
     if (!target.readable) WriteFailed(shown, EACCES);
     const int fd = target.file.get();

@@ -281,5 +281,32 @@ TEST(TextReader, WaitsBrieflyForASaveRewritingTheFileInPlaceThenSaysItIsInUse) {
 #endif
 }
 
+TEST(TextReader, AFileBesideTheCopyOfAnInterruptedSaveIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX saves rewrite in place";
+#else
+    // The copy of the old bytes is still there: the save that made it was cut short, and
+    // the file may hold part of its new bytes. Reached through a link, it is the same.
+    TempDir dir;
+    WriteBytes(dir / "in.txt", "half new\r\n");
+    WriteBytes(dir / ".in.txt.quillon-backup", "old\r\n");
+    fs::create_directory(dir / "elsewhere");
+    fs::create_symlink(dir / "in.txt", dir / "elsewhere" / "link.txt");
+    for (const fs::path& path : {dir / "in.txt", dir / "elsewhere" / "link.txt"}) {
+        try {
+            TextReader reader(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind(), FileError::Kind::BackupLeftOver);
+            EXPECT_EQ(fs::path(e.path()), dir / ".in.txt.quillon-backup");
+        }
+    }
+    fs::remove(dir / ".in.txt.quillon-backup");
+    TextReader reader(dir / "in.txt");
+    std::string line;
+    EXPECT_TRUE(reader.ReadLine(line));
+#endif
+}
+
 }  // namespace
 }  // namespace quillon
