@@ -2,6 +2,8 @@
 // cannot be written, a full disk, a write that stops midway, a rename that is refused, and
 // targets that are not files. Each must report FileError, leave every earlier file byte for
 // byte (with its permission bits and links) as it was, and leave no temporary file behind.
+// Then the rules a save keeps with links, owners and shared folders; rewrites in place and
+// what a failure, a kill or a reader meets during one; kills on every route.
 // The tests run as root in CI, where permission bits stop nothing, so the failures used are
 // ones that hold for root too; cases that need a mount of our own run in a child process
 // with private mounts and are skipped, saying why, where the machine allows none.
@@ -13,6 +15,7 @@
 #include <grp.h>
 #include <limits.h>
 #include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <sched.h>
 #include <signal.h>
@@ -1096,6 +1099,32 @@ TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
         ASSERT_TRUE(now == WithCrLf(a) || now == WithCrLf(b)) << "round " << round << ": a mixed file of " << now.size() << " bytes";
     }
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.txt", "second-name.txt"}));
+}
+
+TEST(SaveRules, AFileAnotherProgramHoldsIsSaidToBeInUseAtOnce) {
+    // Anyone who may read a file may hold its lock. A rewrite in place does not wait for
+    // it (the window would freeze): it says at once that the file is in use, and touches
+    // nothing. A replacement through a temporary needs no lock.
+    for (const bool secondName : {true, false}) {
+        SCOPED_TRACE(secondName ? "rewritten in place" : "replaced through a temporary");
+        TempDir dir;
+        WriteBytes(dir / "out.txt", kOld);
+        if (secondName) fs::create_hard_link(dir / "out.txt", dir / "second.txt");
+        const int holder = open((dir / "out.txt").c_str(), O_RDONLY);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_SH), 0);
+        const auto start = std::chrono::steady_clock::now();
+        if (secondName) {
+            EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "out.txt", "new\n"); },
+                                             FileError::Kind::InUse, Errno(EBUSY)),
+                      "");
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        } else {
+            SaveTextFile(dir / "out.txt", "new\n");
+            EXPECT_EQ(ReadBytes(dir / "out.txt"), "new\r\n");
+        }
+        close(holder);
+    }
 }
 
 TEST(SaveRules, AReaderNeverSeesAHalfWrittenFile) {
