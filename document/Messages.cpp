@@ -99,9 +99,10 @@ std::string Describe(const FileError& e, FileRole role) {
         what = "ファイルを保存できず、元の内容にも戻せませんでした。ファイルが壊れている可能性があります。";
         break;
     case FileError::Kind::InUse:
-        what = role == FileRole::SavedFile
-                   ? "ファイルが他のプログラムで使用中のため、保存できません。しばらくしてからもう一度保存してください。"
-                   : "ファイルが他のプログラムで保存中のため、読み込めません。しばらくしてからもう一度開いてください。";
+        what =
+            role == FileRole::SavedFile
+                ? "ファイルが他のプログラムで使用中のため、保存できません。しばらくしてからもう一度保存してください。"
+                : "ファイルが他のプログラムで保存中のため、読み込めません。しばらくしてからもう一度開いてください。";
         break;
     case FileError::Kind::BackupLeftOver:
         what = role == FileRole::SavedFile
@@ -114,8 +115,9 @@ std::string Describe(const FileError& e, FileRole role) {
         what = "共有フォルダにある、別の名前（ハードリンク）を持つファイルや他のユーザーのファイルには保存しません。";
         break;
     case FileError::Kind::UnrepresentableName:
-        what = "ファイル名に文字として読めないバイトが含まれているため、このファイルは扱えません。"
-               "別のファイルと取り違えないよう、ファイル名を変えてからお使いください。";
+        what =
+            "ファイル名に文字として読めないバイトが含まれているため、このファイルは扱えません。"
+            "別のファイルと取り違えないよう、ファイル名を変えてからお使いください。";
         break;
     }
     std::string message = what + "\n" + ShownPath(e.path());

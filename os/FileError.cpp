@@ -18,7 +18,9 @@ std::string Describe(FileError::Kind kind, const std::string& path, std::error_c
     case FileError::Kind::RestoreFailed: what = "cannot write, and the old content could not be restored"; break;
     case FileError::Kind::InUse: what = "in use by another program"; break;
     case FileError::Kind::BackupLeftOver: what = "the copy of an interrupted save is still there"; break;
-    case FileError::Kind::UnsafeSharedFile: what = "a file with other names or of another user in a shared folder"; break;
+    case FileError::Kind::UnsafeSharedFile:
+        what = "a file with other names or of another user in a shared folder";
+        break;
     case FileError::Kind::UnrepresentableName: what = "a name that cannot be carried exactly"; break;
     }
     what += ": " + path;

@@ -18,8 +18,8 @@ public:
     // A file beside which an interrupted rewrite in place left the copy of its old bytes
     // (SaveBackupName) is refused, since it may hold part of its new bytes.
     // Throws FileError: CannotOpen, NotRegularFile, InUse when a save still holds the lock,
-    // BackupLeftOver naming the copy, or CannotRead when the opened file cannot be looked at. `shown` is the path as errors
-    // name it.
+    // BackupLeftOver naming the copy, or CannotRead when the opened file cannot be looked at. `shown` is the path as
+    // errors name it.
     ReadableFile(const std::filesystem::path& path, const std::string& shown);
     ~ReadableFile();
     ReadableFile(const ReadableFile&) = delete;

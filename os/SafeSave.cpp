@@ -36,8 +36,9 @@ std::string save_detail::TemporaryName() {
 }
 
 bool save_detail::IsTemporaryName(const std::string& name) {
-    return name.size() == 11 && name.compare(0, 3, ".qs") == 0 &&
-           std::all_of(name.begin() + 3, name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+    return name.size() == 11 && name.compare(0, 3, ".qs") == 0 && std::all_of(name.begin() + 3, name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+           });
 }
 
 std::string SaveBackupName(const std::string& name) {

@@ -337,8 +337,8 @@ Temporary CreateTemporary(int folder, mode_t unnamedMode) {
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp.name = save_detail::TemporaryName();
-        temp.fd = Fd(::openat(folder, temp.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                              0600));
+        temp.fd = Fd(
+            ::openat(folder, temp.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
         if (temp.fd || errno != EEXIST) break;
     }
     if (!temp.fd) temp.name.clear();
@@ -370,7 +370,8 @@ int NameTemporary(Temporary& temp, int folder) {
 // nothing put there since the walk is replaced. Returns 0 or the errno.
 int Rename(int folder, const std::string& from, const std::string& to, bool fresh) {
     errno = 0;
-    if (testing_hooks::renameFile(folder, from.c_str(), folder, to.c_str(), fresh ? RENAME_NOREPLACE : 0) == 0) return 0;
+    if (testing_hooks::renameFile(folder, from.c_str(), folder, to.c_str(), fresh ? RENAME_NOREPLACE : 0) == 0)
+        return 0;
     // A file system without the no-replace rename: the check just made must do.
     if (fresh && errno == EINVAL && testing_hooks::renameFile(folder, from.c_str(), folder, to.c_str(), 0) == 0)
         return 0;
@@ -424,8 +425,7 @@ enum class Replaced { Done, RewriteInPlace };
 // Writes a temporary file in the target's folder and renames it over the target. Returns
 // RewriteInPlace, with nothing changed, where the new file cannot carry the old one's
 // owner, group or attributes.
-Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, int listable,
-                                 const std::string& bytes) {
+Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, int listable, const std::string& bytes) {
     const int folder = target.folder.get();
     // A new file gets the mode any new file gets (0666 less the mask, or the folder's
     // default access list); an old file's is given to it once it is written.
@@ -465,7 +465,7 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
         if (const int error = Rename(folder, temp.name, target.name, !target.exists))
             fail(error == EEXIST ? EAGAIN : error);
     }
-    temp.name.clear();  // the temporary is the file now
+    temp.name.clear();                        // the temporary is the file now
     if (listable < 0) return Replaced::Done;  // a folder that cannot be read cannot be flushed
     if (const int error = SyncFolder(listable)) {
         // Whether the disk keeps the rename is not known, so the save has failed: give the
@@ -528,8 +528,8 @@ void RewriteInPlace(const fs::path& shown, const Target& target, int listable, c
         WriteFailed(shown, error);
     };
     if (const int error = CopyContent(fd, copy.fd.get())) refuse(error);
-    int error = copy.name.empty() ? Link(copy.fd.get(), folder, backupName)
-                                  : Rename(folder, copy.name, backupName, true);
+    int error =
+        copy.name.empty() ? Link(copy.fd.get(), folder, backupName) : Rename(folder, copy.name, backupName, true);
     if (error) refuse(error);
     copy.name = backupName;
     // The copy's name must reach the disk before the file changes. A folder that cannot
@@ -565,8 +565,7 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
     Fd listable(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
     // Another name of the file would keep the old content after a rename.
-    if (target.st.st_nlink <= 1 &&
-        ReplaceThroughTemporary(path, target, listable.get(), bytes) == Replaced::Done)
+    if (target.st.st_nlink <= 1 && ReplaceThroughTemporary(path, target, listable.get(), bytes) == Replaced::Done)
         return;
     RewriteInPlace(path, target, listable.get(), bytes);
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QMainWindow>
-#include <functional>
 #include <QPointer>
+#include <functional>
 #include <string>
 
 #include "Document.h"

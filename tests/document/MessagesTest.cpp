@@ -69,11 +69,14 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
         {std::make_exception_ptr(FileError(K::RestoreFailed, "/d/a.txt", std::make_error_code(std::errc::io_error))
                                      .WithBackup("/d/.a.txt.quillon-backup")),
          FileRole::SavedFile,
-         {"元の内容にも戻せません", "入出力エラー", "元の内容は次のファイルに残っています。\n" + ShownPath("/d/.a.txt.quillon-backup")}},
-        {std::make_exception_ptr(FileError(K::InUse, "/d/a.txt", std::make_error_code(std::errc::device_or_resource_busy))),
+         {"元の内容にも戻せません", "入出力エラー",
+          "元の内容は次のファイルに残っています。\n" + ShownPath("/d/.a.txt.quillon-backup")}},
+        {std::make_exception_ptr(
+             FileError(K::InUse, "/d/a.txt", std::make_error_code(std::errc::device_or_resource_busy))),
          FileRole::SavedFile,
          {"他のプログラムで使用中のため、保存できません", ShownPath("/d/a.txt")}},
-        {std::make_exception_ptr(FileError(K::InUse, "/d/a.txt", std::make_error_code(std::errc::device_or_resource_busy))),
+        {std::make_exception_ptr(
+             FileError(K::InUse, "/d/a.txt", std::make_error_code(std::errc::device_or_resource_busy))),
          FileRole::ConfigFile,
          {"他のプログラムで保存中のため、読み込めません", ShownPath("/d/a.txt")}},
         {std::make_exception_ptr(FileError(K::BackupLeftOver, "/d/.a.txt.quillon-backup")),
@@ -82,7 +85,8 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
         {std::make_exception_ptr(FileError(K::BackupLeftOver, "/d/.a.txt.quillon-backup")),
          FileRole::ConfigFile,
          {"保存が途中で終わった", "壊れている可能性", "開いてください", ShownPath("/d/.a.txt.quillon-backup")}},
-        {std::make_exception_ptr(FileError(K::UnsafeSharedFile, "/tmp/x.txt", std::make_error_code(std::errc::operation_not_permitted))),
+        {std::make_exception_ptr(
+             FileError(K::UnsafeSharedFile, "/tmp/x.txt", std::make_error_code(std::errc::operation_not_permitted))),
          FileRole::SavedFile,
          {"共有フォルダ", "ハードリンク", ShownPath("/tmp/x.txt")}},
         {std::make_exception_ptr(FileError(K::UnrepresentableName, "/d/cfg\xEF\xBF\xBD.txt")),

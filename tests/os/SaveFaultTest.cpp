@@ -14,16 +14,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
-#include <sys/acl.h>
-#include <sys/file.h>
-#include <sys/xattr.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "ChannelTable.h"
-#include "TextReader.h"
 #include "FileError.h"
 #include "HookGuard.h"
 #include "TempDir.h"
+#include "TextReader.h"
 
 namespace quillon {
 namespace {
@@ -457,8 +457,8 @@ TEST(SaveFault, AFullDisk) {
                                                FileError::Kind::CannotWrite, Errno(ENOSPC));
             // A file with two names, rewritten in place: no room for the copy of its old
             // bytes, so it is not touched, even with new content shorter than the old.
-            problems += FailsLeavingAllAsItWas(disk, [&] { SaveTextFile(disk / "linked.txt", "new\n"); },
-                                               FileError::Kind::CannotWrite, Errno(ENOSPC));
+            problems += FailsLeavingAllAsItWas(
+                disk, [&] { SaveTextFile(disk / "linked.txt", "new\n"); }, FileError::Kind::CannotWrite, Errno(ENOSPC));
             if (!problems.empty()) return std::string(options) + ": " + problems;
         }
         return problems;
@@ -768,7 +768,6 @@ TEST(SaveRules, AccessListAndExtendedAttributesAreKept) {
     EXPECT_EQ(std::string(value, n > 0 ? static_cast<std::size_t>(n) : 0), comment);
 }
 
-
 std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -836,7 +835,8 @@ TEST(SaveRules, ANewFileInAFolderWithADefaultAccessListGetsWhatAnyNewFileGets) {
     ASSERT_NE(acl, nullptr);
     const int set = acl_set_file(dir.path().c_str(), ACL_TYPE_DEFAULT, acl);
     acl_free(acl);
-    if (set != 0) GTEST_SKIP() << "the file system under " << dir.path() << " takes no access lists: " << std::strerror(errno);
+    if (set != 0)
+        GTEST_SKIP() << "the file system under " << dir.path() << " takes no access lists: " << std::strerror(errno);
     const int fd = open((dir / "made-by-another-program").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     ASSERT_GE(fd, 0);
     close(fd);
@@ -879,7 +879,6 @@ TEST(SaveRules, AFolderThatCannotBeFlushedIsAFailedSaveLeavingTheOldBytes) {
     }
 }
 
-
 TEST(SaveRules, APathOfTheSystemsMaximumLengthIsSaved) {
     // PATH_MAX counts the closing NUL: the longest path the system takes has one byte less.
     TempDir dir;
@@ -898,7 +897,6 @@ TEST(SaveRules, APathOfTheSystemsMaximumLengthIsSaved) {
     EXPECT_EQ(ReadBytes(path), "second\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
 }
-
 
 // --- Rewriting in place ----------------------------------------------------------------
 //
@@ -964,7 +962,8 @@ TEST(SaveRules, AnInPlaceRewriteThatFailsLeavesTheOldBytesInTheFileOrInItsCopy) 
         {"the copy cannot be flushed: nothing is touched", Strike::CopySync, FileError::Kind::CannotWrite, EIO},
         {"the new bytes stop midway: the old ones are put back", Strike::FileWriteMidway, FileError::Kind::CannotWrite,
          ENOSPC},
-        {"the flush of the file fails: the old bytes are put back", Strike::FileSync, FileError::Kind::CannotWrite, EIO},
+        {"the flush of the file fails: the old bytes are put back", Strike::FileSync, FileError::Kind::CannotWrite,
+         EIO},
         {"the flush fails and so does putting them back: the copy keeps them", Strike::FileSyncAndRestore,
          FileError::Kind::RestoreFailed, EIO},
     };
@@ -980,7 +979,8 @@ TEST(SaveRules, AnInPlaceRewriteThatFailsLeavesTheOldBytesInTheFileOrInItsCopy) 
         testing_hooks::writeFile = InjectedWrite;
         testing_hooks::syncFile = InjectedSync;
         if (c.strike == Strike::CopyWrite || c.strike == Strike::CopySync) {
-            EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(file, "new\n"); }, c.kind, Errno(c.reason)),
+            EXPECT_EQ(FailsLeavingAllAsItWas(
+                          dir.path(), [&] { SaveTextFile(file, "new\n"); }, c.kind, Errno(c.reason)),
                       "");
             EXPECT_EQ(targetWrites, 0);
         } else {
@@ -1039,8 +1039,8 @@ TEST(SaveRules, AFolderThatTakesNoNewFileTakesNoRewriteInPlace) {
             const std::string problems = BecomeUser(kVictim, kVictim);
             if (!problems.empty()) return problems;
         }
-        return FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(file, "new\n"); }, FileError::Kind::CannotWrite,
-                                      Errno(EACCES));
+        return FailsLeavingAllAsItWas(
+            dir.path(), [&] { SaveTextFile(file, "new\n"); }, FileError::Kind::CannotWrite, Errno(EACCES));
     }));
 }
 
@@ -1096,7 +1096,8 @@ TEST(SaveRules, TwoInPlaceSavesAtOnceLeaveOneWholeFile) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
         }
         const std::string now = ReadBytes(file);
-        ASSERT_TRUE(now == WithCrLf(a) || now == WithCrLf(b)) << "round " << round << ": a mixed file of " << now.size() << " bytes";
+        ASSERT_TRUE(now == WithCrLf(a) || now == WithCrLf(b))
+            << "round " << round << ": a mixed file of " << now.size() << " bytes";
     }
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.txt", "second-name.txt"}));
 }
@@ -1115,9 +1116,10 @@ TEST(SaveRules, AFileAnotherProgramHoldsIsSaidToBeInUseAtOnce) {
         ASSERT_EQ(flock(holder, LOCK_SH), 0);
         const auto start = std::chrono::steady_clock::now();
         if (secondName) {
-            EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "out.txt", "new\n"); },
-                                             FileError::Kind::InUse, Errno(EBUSY)),
-                      "");
+            EXPECT_EQ(
+                FailsLeavingAllAsItWas(
+                    dir.path(), [&] { SaveTextFile(dir / "out.txt", "new\n"); }, FileError::Kind::InUse, Errno(EBUSY)),
+                "");
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         } else {
             SaveTextFile(dir / "out.txt", "new\n");
@@ -1199,7 +1201,8 @@ KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::fu
         SaveTextFile(file, newText);
         reset();
     }
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 5;
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 5;
     std::mt19937 random(12345);
     const std::string oldBytes = oldExists ? WithCrLf(oldText) : "(none)", newBytes = WithCrLf(newText);
     const fs::path copy = folder / ("." + file.filename().string() + ".quillon-backup");
@@ -1285,10 +1288,10 @@ TEST(SaveRules, AKillAtAnyPointLeavesTheOldOrTheNewFileOnEveryRoute) {
         std::function<void()> becomeSaver;
         if (r.colleague) becomeSaver = [] { BecomeUser(kColleague, kColleague, {kShared}); };
         const KillCounts counts = KillSaves(folder, file, reset, oldText, r.newText, r.exists, becomeSaver);
-        std::printf("%s: %d kills: old %d (of them kept only by the copy beside the file: %d), new %d, other %d; "
-                    "temporaries left %d\n",
-                    r.name, KillRounds(), counts.oldKept, counts.fromCopy, counts.newWritten, counts.other,
-                    counts.leftovers);
+        std::printf(
+            "%s: %d kills: old %d (of them kept only by the copy beside the file: %d), new %d, other %d; "
+            "temporaries left %d\n",
+            r.name, KillRounds(), counts.oldKept, counts.fromCopy, counts.newWritten, counts.other, counts.leftovers);
         EXPECT_EQ(counts.other, 0);
     }
 }
@@ -1326,8 +1329,8 @@ TEST(SaveRules, ALinkInsideAFolderLinksTargetIsHeldToTheRuleToo) {
         EXPECT_CHILD_PASSES(InChildProcess([&] {
             const std::string problems = BecomeUser(kVictim, kVictim);
             if (!problems.empty()) return problems;
-            return FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(dir / "home" / saved, "evil\n"); },
-                                          FileError::Kind::UnsafeLink);
+            return FailsLeavingAllAsItWas(
+                dir.path(), [&] { SaveTextFile(dir / "home" / saved, "evil\n"); }, FileError::Kind::UnsafeLink);
         }));
     }
 }
@@ -1435,12 +1438,11 @@ TEST(SaveRules, OldTemporariesOfThisProgramAreRemovedByTheNextSaveInTheirFolder)
         bool another;  // another user's (root only)
         bool removed;
     } leftovers[] = {
-        {".qsabc12345", 2, false, true},      // a kill left it between naming and renaming
-        {".qszzzzzzzz", 0, false, false},     // another save may be writing it right now
-        {".qs00000000", 2, true, false},      // not the user's
-        {".qsABC12345", 2, false, false},     // not a name this program gives
-        {".qsabc123456", 2, false, false},
-        {"notes.qs", 2, false, false},
+        {".qsabc12345", 2, false, true},   // a kill left it between naming and renaming
+        {".qszzzzzzzz", 0, false, false},  // another save may be writing it right now
+        {".qs00000000", 2, true, false},   // not the user's
+        {".qsABC12345", 2, false, false},  // not a name this program gives
+        {".qsabc123456", 2, false, false}, {"notes.qs", 2, false, false},
     };
     for (const Leftover& l : leftovers) {
         if (l.another && geteuid() != 0) continue;

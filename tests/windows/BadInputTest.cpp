@@ -3,18 +3,18 @@
 // broken disk can leave behind. Each one either gives a sound table, checked cell by cell
 // as shown and then saved byte for byte, or a message that names the file, with the
 // table, labels, counts and memo as they were.
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <new>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>

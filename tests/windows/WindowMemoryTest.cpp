@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <csignal>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 
 #include "OpenWindowFixture.h"
@@ -104,8 +104,8 @@ TEST_F(OpenWindow, MemoryRunningOutAtAnyAllocationLeavesTheWindowAllOldOrAllNew)
                                                        << "that went through";
             }
         }
-        std::printf("%s: %ld allocations failed one at a time: %ld left the old file, %ld the new one\n", name,
-                    points, keptOld, points - keptOld);
+        std::printf("%s: %ld allocations failed one at a time: %ld left the old file, %ld the new one\n", name, points,
+                    keptOld, points - keptOld);
         EXPECT_GT(points, 10);
     }
 }
@@ -148,9 +148,9 @@ TEST_F(OpenWindow, WithoutTheReserveAFailedLoadIsUndoneWhole) {
                 window->OpenFile(path);
                 failAt = 0;
                 const QStringList now = state();
-                _exit(!failed                  ? Beyond
-                      : now == newState        ? ShowsNew
-                      : now != oldState        ? Mixed
+                _exit(!failed                   ? Beyond
+                      : now == newState         ? ShowsNew
+                      : now != oldState         ? Mixed
                       : messages.errors.empty() ? KeptOldSilently
                                                 : KeptOld);
             }
