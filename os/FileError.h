@@ -13,19 +13,19 @@ namespace quillon {
 class FileError : public std::runtime_error {
 public:
     enum class Kind {
-        CannotOpen,       // missing, no permission, ... (see code())
-        CannotRead,       // opened, but a read failed (see code())
-        NotRegularFile,   // a folder, a FIFO, a device
-        NotEnoughLines,   // the file ends before the lines the format needs
-        LineTooLong,      // a line longer than the reader's cap (see number())
-        TooManyChannels,  // more channels than the program supports (see number())
-        CannotWrite,      // a save that could not finish (see code())
-        NotWritable,      // an existing file this user may not write: a save leaves it alone
-        UnsafeLink,       // a symbolic link a save does not follow (planted by another user)
-        RestoreFailed,    // a rewrite in place failed and the old bytes could not be put back (see backup())
-        InUse,            // another program holds the file's lock: a save rewriting it, or a reader
-        BackupLeftOver,   // the copy of an interrupted rewrite in place is still there (path() names it)
-        UnsafeSharedFile, // a file with another name, or of another user, in a sticky shared folder
+        CannotOpen,           // missing, no permission, ... (see code())
+        CannotRead,           // opened, but a read failed (see code())
+        NotRegularFile,       // a folder, a FIFO, a device
+        NotEnoughLines,       // the file ends before the lines the format needs
+        LineTooLong,          // a line longer than the reader's cap (see number())
+        TooManyChannels,      // more channels than the program supports (see number())
+        CannotWrite,          // a save that could not finish (see code())
+        NotWritable,          // an existing file this user may not write: a save leaves it alone
+        UnsafeLink,           // a symbolic link a save does not follow (planted by another user)
+        RestoreFailed,        // a rewrite in place failed and the old bytes could not be put back (see backup())
+        InUse,                // another program holds the file's lock: a save rewriting it, or a reader
+        BackupLeftOver,       // the copy of an interrupted rewrite in place is still there (path() names it)
+        UnsafeSharedFile,     // a file with another name, or of another user, in a sticky shared folder
         UnrepresentableName,  // a name the file system's encoding cannot carry exactly
     };
 

@@ -1053,7 +1053,7 @@ TEST(SaveRules, TheCopyOfALargeFileIsStreamed) {
     fs::resize_file(file, 64u << 20);
     fs::create_hard_link(file, dir / "second.txt");
     EXPECT_CHILD_PASSES(InChildProcess([&] {
-        rusage before {}, after {};
+        rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         std::string problems = Succeeds([&] { SaveTextFile(file, "new\n"); });
         getrusage(RUSAGE_SELF, &after);
