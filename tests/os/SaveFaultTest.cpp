@@ -1154,7 +1154,7 @@ TEST(SaveRules, AReaderNeverSeesAHalfWrittenFile) {
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
          std::chrono::steady_clock::now() < until;) {
         try {
-            TextReader reader(file);
+            TextReader reader(file, 64 * 1024);
             std::string text, line;
             while (reader.ReadLine(line)) text += line;
             ++reads;

@@ -265,14 +265,14 @@ TEST(TextReader, WaitsBrieflyForASaveRewritingTheFileInPlaceThenSaysItIsInUse) {
     ASSERT_GE(saver, 0);
     ASSERT_EQ(::flock(saver, LOCK_EX), 0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ErrorOf([&] { TextReader reader(dir / "in.txt"); }), FileError::Kind::InUse);
+    EXPECT_EQ(ErrorOf([&] { TextReader reader(dir / "in.txt", kCap); }), FileError::Kind::InUse);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     // A save that ends while the reader waits lets it read.
     std::thread ends([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::flock(saver, LOCK_UN);
     });
-    TextReader reader(dir / "in.txt");
+    TextReader reader(dir / "in.txt", kCap);
     std::string line;
     EXPECT_TRUE(reader.ReadLine(line));
     EXPECT_EQ(line, "line\n");
@@ -294,7 +294,7 @@ TEST(TextReader, AFileBesideTheCopyOfAnInterruptedSaveIsRefused) {
     fs::create_symlink(dir / "in.txt", dir / "elsewhere" / "link.txt");
     for (const fs::path& path : {dir / "in.txt", dir / "elsewhere" / "link.txt"}) {
         try {
-            TextReader reader(path);
+            TextReader reader(path, kCap);
             ADD_FAILURE() << path << " was read";
         } catch (const FileError& e) {
             EXPECT_EQ(e.kind(), FileError::Kind::BackupLeftOver);
@@ -302,7 +302,7 @@ TEST(TextReader, AFileBesideTheCopyOfAnInterruptedSaveIsRefused) {
         }
     }
     fs::remove(dir / ".in.txt.quillon-backup");
-    TextReader reader(dir / "in.txt");
+    TextReader reader(dir / "in.txt", kCap);
     std::string line;
     EXPECT_TRUE(reader.ReadLine(line));
 #endif
