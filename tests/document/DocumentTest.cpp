@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdio>
-
 #include "ChannelMarks.h"
 #include "ConfigFile.h"
-#include "DataFile.h"
 #include "FileBytes.h"
 #include "FileError.h"
 #include "TempDir.h"
@@ -22,7 +18,6 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 using T = ChannelTable;
-using namespace std::string_literals;
 
 const std::string kKeep(kKeepMark), kConvert(kConvertMark);
 

@@ -17,7 +17,6 @@ namespace {
 
 using testing::kMu;
 using testing::kTitle;
-using testing::Numbered;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -25,14 +24,6 @@ using T = ChannelTable;
 using namespace std::string_literals;
 
 const std::string kKeep(kKeepMark), kConvert(kConvertMark);
-
-std::string Channels(int n, const std::string& prefix) { return Numbered(prefix, n) + "\r\n"; }
-
-std::string ConfigLines(int n) {
-    std::string text = kTitle + "\r\nmemo\r\n";
-    for (int i = 1; i <= n; ++i) text += "C,1,c" + std::to_string(i) + ",u\r\n";
-    return text;
-}
 
 std::vector<std::string> Column(const ChannelTable& t, int column, int from, int to) {
     std::vector<std::string> cells;
