@@ -422,10 +422,13 @@ void SameResultLoad(benchmark::State& state, int rows) {
             same = same && check.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] ==
                                quillon.Cell(column, row);
     if (!same) state.SkipWithError("the same-result load gives other cells than Quillon");
+    // All or nothing, as Quillon's: read aside, then swapped in, the old rows let go.
+    PlainLoad table;
     for (auto _ : state) {
         PlainLoad load;
         benchmark::DoNotOptimize(LoadPlainly(file.c_str(), buffer, load));
-        benchmark::DoNotOptimize(load);
+        std::swap(table, load);
+        benchmark::DoNotOptimize(table);
     }
 }
 

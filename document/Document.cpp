@@ -26,11 +26,11 @@ Document::Opening Document::ReadDataFile(const std::filesystem::path& path, bool
 }
 
 Document::Opening Document::ReadConfigFile(const std::filesystem::path& path) const {
-    ConfigFile file = quillon::ReadConfigFile(path);
+    ConfigReader file(path);
     Opening opening;
-    opening.utf8_ = file.plainlyUtf8;
-    opening.untitled_ = !file.titled;
-    opening.change_ = table_.Load(std::move(file));
+    opening.change_ = table_.Load(file);
+    opening.utf8_ = file.PlainlyUtf8();
+    opening.untitled_ = !file.Titled();
     opening.path_ = path;
     opening.load_ = true;
     return opening;

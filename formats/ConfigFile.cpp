@@ -1,11 +1,11 @@
 #include "ConfigFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "ChannelMarks.h"
 #include "FileError.h"
-#include "MyStr.h"
 #include "SafeSave.h"
 #include "TextEncoding.h"
 #include "TextReader.h"
@@ -16,10 +16,6 @@ namespace quillon {
 const char* const kConfigTitle = "\x8D\x5C\x90\xAC\x83\x74\x83\x40\x83\x43\x83\x8B";
 
 namespace {
-
-// Room for fields in one split line. Fields past it (a memo, name or unit with commas in
-// it) are dropped: only fields 0, 2 and 3 are used, and the memo is field 0.
-constexpr std::size_t kFieldRoom = 10;
 
 // The bytes of the shortest channel line Quillon writes.
 constexpr std::uintmax_t kShortestChannelLine = 7;
@@ -77,49 +73,84 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
 
 namespace {
 
-ConfigFile Read(TextReader& reader) {
-    // The title line is read too, though its text is not used, for what it says of the
-    // encoding.
-    std::string title, line;
-    if (!reader.ReadLine(title) || !reader.ReadLine(line))
-        throw FileError(FileError::Kind::NotEnoughLines, reader.Path());
-    Utf8Look look;
-    look.Add(title);
-    look.Add(line);
-
-    ConfigFile file;
-    // The channel lines are counted from the size: the shortest real one ("T,1,,\r\n" of a
-    // channel without name and unit) has 7 bytes, so the entries are never moved while
-    // they are read, and a file of short lines reserves no more than the cap allows.
-    file.entries.reserve(static_cast<std::size_t>(
-        std::min<std::uintmax_t>(reader.Size() / kShortestChannelLine + 1, kMaxConfigChannels)));
-    std::vector<std::string> fields(kFieldRoom);
-    if (SplitFields(line, fields) > 0) file.memo = fields[0];
-
-    while (reader.ReadLine(line)) {
-        if (file.entries.size() == kMaxConfigChannels)
-            throw FileError(FileError::Kind::TooManyChannels, reader.Path());
-        look.Add(line);
-        for (std::string& field : fields) field.clear();
-        SplitFields(line, fields);
-        file.entries.push_back({!fields[0].empty() && fields[0][0] == 'T', std::move(fields[2]),
-                                std::move(fields[3])});
+// The fields of a line as the field splitter cuts them: up to its first NUL, at every
+// comma; `count` fields at most, the rest left empty.
+template <std::size_t count>
+void CutFields(std::string_view line, std::string_view (&fields)[count]) {
+    if (const void* nul = std::memchr(line.data(), '\0', line.size()))
+        line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+    for (std::string_view& field : fields) field = {};
+    if (line.empty()) return;
+    for (std::string_view& field : fields) {
+        const void* comma = std::memchr(line.data(), ',', line.size());
+        if (!comma) {
+            field = line;
+            return;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(comma) - line.data());
+        field = line.substr(0, at);
+        line.remove_prefix(at + 1);
     }
-    file.plainlyUtf8 = look.Plain();
-    const std::string_view titleText = std::string_view(title).substr(0, title.find('\n'));
-    file.titled = titleText == kConfigTitle;
+}
+
+ConfigFile Read(ConfigReader& reader) {
+    ConfigFile file;
+    file.memo = reader.Memo();
+    file.entries.reserve(reader.MostChannels());
+    ConfigLine line;
+    while (reader.Next(line)) file.entries.push_back({line.keep, std::string(line.name), std::string(line.unit)});
+    file.plainlyUtf8 = reader.PlainlyUtf8();
+    file.titled = reader.Titled();
     return file;
 }
 
 }  // namespace
 
+ConfigReader::ConfigReader(const std::filesystem::path& path) : reader_(path, kMaxConfigLineBytes) {
+    ReadFirstLines();
+}
+
+ConfigReader::ConfigReader(std::string_view bytes) : reader_(bytes, 0, kMaxConfigLineBytes) { ReadFirstLines(); }
+
+void ConfigReader::ReadFirstLines() {
+    // The title line is read for what it says of the encoding, and whether it is the title.
+    std::string_view line;
+    if (!reader_.ReadLine(line)) throw FileError(FileError::Kind::NotEnoughLines, reader_.Path());
+    look_.Add(line);
+    titled_ = line == kConfigTitle;
+    if (!reader_.ReadLine(line)) throw FileError(FileError::Kind::NotEnoughLines, reader_.Path());
+    look_.Add(line);
+    std::string_view memo[1];
+    CutFields(line, memo);
+    memo_ = memo[0];
+}
+
+std::size_t ConfigReader::MostChannels() const {
+    return static_cast<std::size_t>(
+        std::min<std::uintmax_t>(reader_.Size() / kShortestChannelLine + 1, kMaxConfigChannels));
+}
+
+bool ConfigReader::Next(ConfigLine& line) {
+    std::string_view text;
+    if (!reader_.ReadLine(text)) return false;
+    if (channels_ == kMaxConfigChannels) throw FileError(FileError::Kind::TooManyChannels, reader_.Path());
+    ++channels_;
+    look_.Add(text);
+    std::string_view fields[4];
+    CutFields(text, fields);
+    line.keep = !fields[0].empty() && fields[0][0] == 'T';
+    line.name = fields[2];
+    line.unit = fields[3];
+    return true;
+}
+
 ConfigFile ReadConfigFile(const std::filesystem::path& path) {
-    TextReader reader(path, kMaxConfigLineBytes);
+    ConfigReader reader(path);
     return Read(reader);
 }
 
 ConfigFile ParseConfigFile(std::string_view bytes) {
-    TextReader reader(bytes, 0, kMaxConfigLineBytes);
+    ConfigReader reader(bytes);
     return Read(reader);
 }
 

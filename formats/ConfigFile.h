@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "TextEncoding.h"
+#include "TextReader.h"
+
 namespace quillon {
 
 // The cap on a configuration file's lines (see TextReader), for reading and for writing:
@@ -92,8 +95,53 @@ public:
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);
 
-// Reads a file. Throws FileError when it cannot be opened, is not a regular file or
-// cannot be read, and as ParseConfigFile does.
+// One channel line as read: views of the reader's bytes, valid until it reads the next line.
+struct ConfigLine {
+    bool keep = false;      // field 0 begins with "T"
+    std::string_view name;  // field 2
+    std::string_view unit;  // field 3
+};
+
+// Reads a configuration file one channel line at a time, without copying a line: a load
+// cuts the fields straight into the table's cells.
+class ConfigReader {
+public:
+    // Opens a file and reads lines 1 and 2. Throws FileError when it cannot be opened, is
+    // not a regular file or cannot be read, and when it has fewer than two lines or a line
+    // longer than kMaxConfigLineBytes.
+    explicit ConfigReader(const std::filesystem::path& path);
+    // The same for bytes in memory, which must outlive the reader.
+    explicit ConfigReader(std::string_view bytes);
+
+    // Line 2 up to its first comma.
+    const std::string& Memo() const { return memo_; }
+
+    // The most channel lines the file can hold as its size tells: the shortest real one
+    // ("T,1,,\r\n" of a channel without name and unit) has 7 bytes. Never more than
+    // kMaxConfigChannels.
+    std::size_t MostChannels() const;
+
+    // Reads the next channel line. Returns false at the end of the file. Throws FileError
+    // for a line longer than kMaxConfigLineBytes, more than kMaxConfigChannels channel lines, or
+    // a read that fails.
+    bool Next(ConfigLine& line);
+
+    // Whether the lines read so far look like UTF-8, not Shift-JIS (see Utf8Look).
+    bool PlainlyUtf8() const { return look_.Plain(); }
+    // Whether line 1 is the title "構成ファイル".
+    bool Titled() const { return titled_; }
+
+private:
+    void ReadFirstLines();
+
+    TextReader reader_;
+    Utf8Look look_;
+    std::string memo_;
+    int channels_ = 0;
+    bool titled_ = false;
+};
+
+// Reads a whole file into its entries. Throws as ConfigReader does.
 ConfigFile ReadConfigFile(const std::filesystem::path& path);
 
 // A configuration file held in memory. Throws FileError when it has fewer than two lines,

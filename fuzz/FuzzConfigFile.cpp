@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static ChannelTable table = Earlier();
     // Every row a load can write, and rows of the earlier table past them.
     const int rows = std::max(static_cast<int>(expected.file.entries.size()), Earlier().RowCount()) + 2;
-    ChannelTable::Change change = table.Load(std::move(file));
+    ConfigReader reader(bytes);  // the same bytes read again, straight into a change
+    ChannelTable::Change change = table.Load(reader);
     FUZZ_REQUIRE(change.memo == expected.file.memo);
     table.Swap(change);
 

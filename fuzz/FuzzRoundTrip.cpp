@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChannelTable fresh;
     fresh.WriteHeaderRow();
     for (ChannelTable* loaded : {&fresh, &table}) {
-        ChannelTable::Change change = loaded->Load(ParseConfigFile(savedBytes));
+        ConfigReader reader{std::string_view(savedBytes)};
+        ChannelTable::Change change = loaded->Load(reader);
         FUZZ_REQUIRE(change.memo == memo);
         loaded->Swap(change);
         FUZZ_REQUIRE(loaded->ChannelCount() == n);

@@ -98,11 +98,9 @@ bool TextReader::NextLine(Sink&& sink) {
     }
 }
 
-bool TextReader::ReadLine(std::string& line) {
-    // The line is gathered in text_ and swapped into `line`, so each of the two buffers
-    // is allocated once for the whole file, not once per line.
+bool TextReader::Gather() {
     text_.clear();
-    const bool found = NextLine([&](const char* p, std::size_t n) {
+    return NextLine([&](const char* p, std::size_t n) {
         // Copy the runs between CR bytes.
         while (const void* cr = std::memchr(p, '\r', n)) {
             const auto run = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
@@ -112,8 +110,39 @@ bool TextReader::ReadLine(std::string& line) {
         }
         text_.append(p, n);
     });
-    if (found) line.swap(text_);
-    return found;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+    // The line is gathered in text_ and swapped into `line`, so each of the two buffers
+    // is allocated once for the whole file, not once per line.
+    if (!Gather()) return false;
+    line.swap(text_);
+    return true;
+}
+
+bool TextReader::ReadLine(std::string_view& line) {
+    if (pos_ < len_) {
+        // No scan goes further than a line may be long: a longer one is refused by Gather.
+        const char* const start = data_ + pos_;
+        const std::size_t avail = std::min(len_ - pos_, maxLine_ + 1);
+        if (const void* nl = std::memchr(start, '\n', avail)) {
+            const auto bytes = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+            std::size_t end = bytes;
+            while (end > 0 && start[end - 1] == '\r') --end;
+            // Within the cap as Gather counts it: the text and one CR, and every byte.
+            if (bytes <= maxLine_ && end + 1 <= maxLine_ && !std::memchr(start, kEndOfFile, bytes) &&
+                !std::memchr(start, '\r', end)) {
+                pos_ += bytes + 1;
+                line = std::string_view(start, end);
+                return true;
+            }
+        }
+    }
+    // A line across two reads, with a CR inside it, or cut by a 1A byte.
+    if (!Gather()) return false;
+    if (!text_.empty() && text_.back() == '\n') text_.pop_back();
+    line = text_;
+    return true;
 }
 
 }  // namespace quillon

@@ -48,6 +48,11 @@ public:
     // CannotRead when a read from the file fails.
     bool ReadLine(std::string& line);
 
+    // The same line without its "\n" and without any CR byte, as a view that stays valid
+    // until the next read. A line that lies whole in the bytes at hand with CRs only at
+    // its end (every line a file of Quillon's has) is not copied.
+    bool ReadLine(std::string_view& line);
+
     // The bytes the reader started with: the file's size when it was opened, or the bytes
     // in memory. What is left to read is never more.
     std::uintmax_t Size() const { return size_; }
@@ -62,6 +67,8 @@ public:
 private:
     template <typename Sink> bool NextLine(Sink&& sink);
     bool Fill();
+    // Gathers the next line into text_ as ReadLine gives it.
+    bool Gather();
 
     std::string path_;
     std::unique_ptr<ReadableFile> file_;  // null for bytes in memory

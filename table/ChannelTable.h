@@ -10,7 +10,7 @@
 
 namespace quillon {
 
-struct ConfigFile;
+class ConfigReader;
 struct DataHeader;
 
 class ChannelTable {
@@ -46,8 +46,11 @@ public:
 
     private:
         friend class ChannelTable;
-        std::vector<std::array<std::string, kColumns>> rows_;  // rows 1, 2, ...
-        int columns_ = 0;  // columns 0 .. columns_ - 1 are written
+        // By column, then by row: rows 1 .. rows_ of columns 0 .. columns_ - 1 are
+        // written; row 0 and rows past rows_ are not part of the change.
+        std::array<std::vector<std::string>, kColumns> cells_;
+        int columns_ = 0;
+        int rows_ = 0;
         int rowCount_ = 0;
         int channelCount_ = 0;
     };
@@ -55,9 +58,12 @@ public:
     // A new table from a data file's header; with `strain` on, every channel whose unit is
     // exactly "μ" is marked for conversion.
     Change NewTable(DataHeader header, bool strain) const;
-    // A load of a configuration file: the memo column keeps what each row held before. A
-    // file without channel lines leaves every cell and the row count, and sets N to 0.
-    Change Load(ConfigFile file) const;
+    // A load of a configuration file, read to its end: the memo column keeps what each row
+    // held before. A file without channel lines leaves every cell and the row count, and
+    // sets N to 0. The cells are cut straight from the reader's lines into `spare`'s
+    // (a change swapped out before, say), whose rows and texts are reused.
+    Change Load(ConfigReader& file, Change spare) const;
+    Change Load(ConfigReader& file) const;
 
     // Exchanges the rows, row count and N of `change` with the table's: afterwards the table
     // holds the change and the change what the table held, so a second Swap puts the table
@@ -75,7 +81,9 @@ public:
     void Save(const std::filesystem::path& path, const std::string& memo) const;
 
 private:
-    std::vector<std::array<std::string, kColumns>> cells_;  // grows, never shrinks
+    // By column, then by row; a column grows, never shrinks, and a row past its end reads
+    // as empty.
+    std::array<std::vector<std::string>, kColumns> cells_;
     int rowCount_ = kInitialRows;
     int channelCount_ = 0;
 };

@@ -29,12 +29,25 @@ namespace fs = std::filesystem;
 // A cap far above the lines of these tests.
 constexpr std::size_t kCap = 64 * 1024;
 
-std::vector<std::string> ReadAll(const fs::path& path) {
-    TextReader reader(path, kCap);
+// Every line as ReadLine gives it into a string. Each is checked against what the reading
+// into a view gives for the same bytes: the same line without its "\n".
+std::vector<std::string> ReadLines(TextReader& reader, TextReader& viewReader) {
     std::vector<std::string> lines;
     std::string line;
-    while (reader.ReadLine(line)) lines.push_back(line);
+    std::string_view view;
+    while (reader.ReadLine(line)) {
+        lines.push_back(line);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        EXPECT_TRUE(viewReader.ReadLine(view));
+        EXPECT_EQ(view, line);
+    }
+    EXPECT_FALSE(viewReader.ReadLine(view));
     return lines;
+}
+
+std::vector<std::string> ReadAll(const fs::path& path) {
+    TextReader reader(path, kCap), viewReader(path, kCap);
+    return ReadLines(reader, viewReader);
 }
 
 TEST(TextReader, DropsCrStopsAtCtrlZAndKeepsAnUnendedLastLine) {
@@ -84,11 +97,8 @@ TEST(TextReader, ReadsLinesAcrossReadsFromAFileAndFromMemory) {
     WriteBytes(dir / "f", bytes);
     EXPECT_EQ(ReadAll(dir / "f"), lines);
     for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8192}}) {
-        TextReader reader(bytes, piece, kCap);
-        std::vector<std::string> read;
-        std::string line;
-        while (reader.ReadLine(line)) read.push_back(line);
-        EXPECT_EQ(read, lines) << "pieces of " << piece;
+        TextReader reader(bytes, piece, kCap), viewReader(bytes, piece, kCap);
+        EXPECT_EQ(ReadLines(reader, viewReader), lines) << "pieces of " << piece;
     }
 }
 
@@ -140,17 +150,21 @@ TEST(TextReader, HoldsEveryLineToTheCapAsItIsWritten) {
     };
     for (const auto& c : cases) {
         for (bool first : {true, false}) {  // line 1 is held to the cap as well
-            const std::string bytes = first ? c.line : "t\n" + c.line;
-            TextReader reader(bytes, 0, cap);
-            std::string line;
-            try {
-                if (!first) reader.ReadLine(line);
-                EXPECT_EQ(reader.ReadLine(line), c.line.find_first_not_of('\r') != std::string::npos);
-                EXPECT_TRUE(c.taken) << ::testing::PrintToString(c.line);
-            } catch (const FileError& e) {
-                EXPECT_FALSE(c.taken) << ::testing::PrintToString(c.line);
-                EXPECT_EQ(e.kind(), FileError::Kind::LineTooLong);
-                EXPECT_EQ(e.number(), cap);
+            for (bool view : {false, true}) {  // read into a string, and as a view
+                const std::string bytes = first ? c.line : "t\n" + c.line;
+                TextReader reader(bytes, 0, cap);
+                std::string line;
+                std::string_view viewed;
+                const auto read = [&] { return view ? reader.ReadLine(viewed) : reader.ReadLine(line); };
+                try {
+                    if (!first) read();
+                    EXPECT_EQ(read(), c.line.find_first_not_of('\r') != std::string::npos);
+                    EXPECT_TRUE(c.taken) << ::testing::PrintToString(c.line) << view;
+                } catch (const FileError& e) {
+                    EXPECT_FALSE(c.taken) << ::testing::PrintToString(c.line) << view;
+                    EXPECT_EQ(e.kind(), FileError::Kind::LineTooLong);
+                    EXPECT_EQ(e.number(), cap);
+                }
             }
         }
     }

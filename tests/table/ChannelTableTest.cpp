@@ -25,6 +25,11 @@ using namespace std::string_literals;
 
 const std::string kKeep(kKeepMark), kConvert(kConvertMark);
 
+ChannelTable::Change LoadOf(const ChannelTable& t, std::string_view bytes) {
+    ConfigReader file(bytes);
+    return t.Load(file);
+}
+
 std::vector<std::string> Column(const ChannelTable& t, int column, int from, int to) {
     std::vector<std::string> cells;
     for (int row = from; row <= to; ++row) cells.push_back(t.Cell(column, row));
@@ -74,6 +79,9 @@ TEST(ChannelTable, ASecondSwapPutsTheTableBackExactly) {
     ChannelTable::Change first = t.NewTable(ParseDataHeader("t\nP1,P2,P3\nm1,m2,m3\nmm," + kMu + ",kN\n"), true);
     t.Swap(first);
     t.Toggle(1);
+    // Texts past the rows of every change below, and in row 0: a change never moves them.
+    t.SetCell(T::kName, 58, "far");
+    t.SetCell(T::kSign, 57, "mark");
     auto state = [&t] {
         std::vector<std::string> cells{std::to_string(t.RowCount()), std::to_string(t.ChannelCount())};
         for (int column = 0; column < T::kColumns; ++column)
@@ -87,8 +95,8 @@ TEST(ChannelTable, ASecondSwapPutsTheTableBackExactly) {
     ChannelTable::Change changes[] = {
         t.NewTable(ParseDataHeader("t\nA,B,C,D,E\nx\ny\n"), false),
         t.NewTable(ParseDataHeader("t\n\0\nx\ny\n"s), false),  // no channels
-        t.Load(ParseConfigFile(many)),
-        t.Load(ParseConfigFile(kTitle + "\r\nno channel lines\r\n")),
+        LoadOf(t, many),
+        LoadOf(t, kTitle + "\r\nno channel lines\r\n"),
     };
     EXPECT_EQ(state(), before);  // building a change touches nothing
     for (ChannelTable::Change& change : changes) {
@@ -96,6 +104,9 @@ TEST(ChannelTable, ASecondSwapPutsTheTableBackExactly) {
         t.Swap(change);
         EXPECT_EQ(t.ChannelCount(), channels);
         EXPECT_NE(state(), before);
+        EXPECT_EQ(t.Cell(T::kName, 58), "far");
+        EXPECT_EQ(t.Cell(T::kSign, 57), "mark");
+        EXPECT_EQ(t.Cell(T::kNumber, 0), "  CH");
         t.Swap(change);
         EXPECT_EQ(state(), before);
     }
