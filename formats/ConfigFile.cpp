@@ -1,6 +1,7 @@
 #include "ConfigFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -20,12 +21,29 @@ namespace {
 // The bytes of the shortest channel line Quillon writes.
 constexpr std::uintmax_t kShortestChannelLine = 7;
 
-constexpr std::string_view kLineBreakingBytes("\n\r\x1A\0", 4);
+// Where `text` holds its first byte that would end or cut its line: LF and CR end it, the
+// reader stops at a 1A byte, and a NUL ends a text in the companion tool. npos where none.
+// All four are below 20, so eight bytes at a time are first tested for any byte below 20
+// (rare in a name, a unit or a memo); only such a word is looked at byte by byte.
+std::size_t FindLineBreakingByte(std::string_view text) {
+    const auto breaks = [](char c) { return c == '\n' || c == '\r' || c == '\x1A' || c == '\0'; };
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (((word - 0x20 * kOnes) & ~word & kHighs) == 0) continue;  // no byte below 20
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (breaks(text[k])) return k;
+    }
+    for (; i < text.size(); ++i)
+        if (breaks(text[i])) return i;
+    return std::string_view::npos;
+}
 
-// Refuses a text holding a byte that would end or cut its line: LF and CR end it, the
-// reader stops at a 1A byte, and a NUL ends a text in the companion tool.
+// Refuses a name or unit holding a byte that would end or cut its line.
 void CheckLine(std::string_view text, LineBreakingText::Field field, int row) {
-    const std::size_t at = text.find_first_of(kLineBreakingBytes);
+    const std::size_t at = FindLineBreakingByte(text);
     if (at != std::string_view::npos) throw LineBreakingText(field, row, static_cast<unsigned char>(text[at]));
 }
 
@@ -35,7 +53,7 @@ bool TooLong(std::size_t bytes) { return bytes + 1 > kMaxConfigLineBytes; }
 }  // namespace
 
 void CheckMemo(std::string_view memo) {
-    const std::size_t at = memo.find_first_of(kLineBreakingBytes);
+    const std::size_t at = FindLineBreakingByte(memo);
     if (at != std::string_view::npos)
         throw MemoError(MemoError::Reason::ControlCharacter, std::u16string(1, static_cast<char16_t>(memo[at])));
     // No byte of a double-byte Shift-JIS character is a comma, so every 2C byte is one.
@@ -47,8 +65,11 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows) {
     using Field = LineBreakingText::Field;
     CheckMemo(memo);
+    // Sized once: a table of long names would otherwise be copied as the text grows.
+    std::size_t bytes = 64 + memo.size();
+    for (const ConfigRow& row : rows) bytes += 24 + row.name.size() + row.unit.size();
     std::string text;
-    text.reserve(64 + rows.size() * 32);
+    text.reserve(bytes);
     text += kConfigTitle;
     text += '\n';
     text += memo;

@@ -42,12 +42,19 @@ TEST(WriteConfigFile, RefusesTextsThatWouldBreakLinesAndWritesNothing) {
         {"m", std::string("P\0", 2), "mm", Field::Name, 2, '\0'},
         {"m", "P", "m\rm", Field::Unit, 2, '\r'},
         {"m", "P", "\x1A", Field::Unit, 2, 0x1A},
+        // Found at any place, past whole words of eight bytes, the first of two, after
+        // control bytes that break no line and after double-byte characters.
+        {"m", std::string(17, 'x') + "\n\r", "mm", Field::Name, 2, '\n'},
+        {"m", "abcdefghij\x1B" "k\r", "mm", Field::Name, 2, '\r'},
+        {"m", "P", "\x8C\x76\x8C\x76\x8C\x76\x8C\x76\t\x1F\x1A", Field::Unit, 2, 0x1A},
+        {std::string(15, 'x') + '\0', "P", "mm", Field::Name, 0, '\0'},
     };
     for (const Case& c : cases) {
         TempDir dir;
         WriteBytes(dir / "c.txt", "old");
         try {
-            WriteConfigFile(dir / "c.txt", c.memo, {{kKeep, "ok", "ok"}, {kConvert, c.name, c.unit}});
+            WriteConfigFile(dir / "c.txt", c.memo,
+                            {{kKeep, "ok\t\x1B\x1F\x7F\x81\x40 long enough", "ok\x01"}, {kConvert, c.name, c.unit}});
             ADD_FAILURE() << "written: " << c.memo << "/" << c.name << "/" << c.unit;
         } catch (const LineBreakingText& e) {
             EXPECT_EQ(e.field, c.field);
