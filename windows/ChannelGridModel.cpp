@@ -1,5 +1,7 @@
 #include "ChannelGridModel.h"
 
+#include <new>
+
 #include "ShiftJis.h"
 
 namespace quillon {
@@ -9,9 +11,7 @@ ChannelGridModel::ChannelGridModel(const ChannelTable& table, QObject* parent)
     Reload();
 }
 
-int ChannelGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size()) - 1;
-}
+int ChannelGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_ - 1; }
 
 int ChannelGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ChannelTable::kColumns;
@@ -22,12 +22,16 @@ QVariant ChannelGridModel::data(const QModelIndex& index, int role) const {
     // A cell shows the start of its text; its tooltip, the whole of it.
     if (role == Qt::ToolTipRole) return DecodeShiftJis(table_.Cell(index.column(), index.row() + 1));
     if (role != Qt::DisplayRole) return {};
-    return rows_[index.row() + 1][index.column()];
+    try {
+        return Shown(index.column(), index.row() + 1);
+    } catch (const std::bad_alloc&) {
+        return {};  // drawn empty this time; nothing is kept, so the next paint tries again
+    }
 }
 
 QVariant ChannelGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ChannelTable::kColumns) return {};
-    if (role == Qt::DisplayRole) return rows_.isEmpty() ? QString() : rows_[0][section];
+    if (role == Qt::DisplayRole) return header_.value(section);
     // The header texts begin with spaces and read left-aligned.
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
@@ -50,24 +54,38 @@ QString ChannelGridModel::Decoded(int column, int tableRow) const {
     return text;
 }
 
-void ChannelGridModel::Reload() {
-    // Decoded aside and swapped in, so a failure leaves the grid as it was.
-    QVector<QStringList> rows;
-    rows.reserve(table_.RowCount());
-    for (int row = 0; row < table_.RowCount(); ++row) {
-        QStringList cells;
-        cells.reserve(ChannelTable::kColumns);
-        for (int column = 0; column < ChannelTable::kColumns; ++column) cells << Decoded(column, row);
-        rows.push_back(std::move(cells));
+const QString& ChannelGridModel::Shown(int column, int tableRow) const {
+    CachedCell& slot = cache_[static_cast<std::size_t>(tableRow * ChannelTable::kColumns + column) % kCachedCells];
+    if (slot.tableRow != tableRow || slot.column != column) {
+        QString text = Decoded(column, tableRow);
+        slot.tableRow = tableRow;
+        slot.column = column;
+        slot.text.swap(text);
     }
+    return slot.text;
+}
+
+void ChannelGridModel::Reload() {
+    // Only the header row is decoded here, aside, so a failure leaves the grid as it was;
+    // the other rows are decoded as the view draws them.
+    QStringList header;
+    header.reserve(ChannelTable::kColumns);
+    for (int column = 0; column < ChannelTable::kColumns; ++column) header << Decoded(column, 0);
     beginResetModel();
-    rows_.swap(rows);
+    header_.swap(header);
+    rows_ = table_.RowCount();
+    for (CachedCell& slot : cache_) {
+        slot.tableRow = -1;
+        slot.text.clear();
+    }
     endResetModel();
 }
 
 void ChannelGridModel::MarkChanged(int tableRow) {
-    if (tableRow < 1 || tableRow >= rows_.size()) return;
-    rows_[tableRow][ChannelTable::kSign] = Decoded(ChannelTable::kSign, tableRow);
+    if (tableRow < 1 || tableRow >= rows_) return;
+    CachedCell& slot =
+        cache_[static_cast<std::size_t>(tableRow * ChannelTable::kColumns + ChannelTable::kSign) % kCachedCells];
+    if (slot.tableRow == tableRow && slot.column == ChannelTable::kSign) slot.tableRow = -1;
     const QModelIndex cell = index(tableRow - 1, ChannelTable::kSign);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
 }

@@ -1,11 +1,12 @@
 // Shows the channel table in the main window's grid: the table's row 0 is the grid's fixed
 // header row (the horizontal header), and its row r is the view's row r - 1. Cells are
-// Shift-JIS bytes, decoded here for display only.
+// Shift-JIS bytes, decoded here for display only, when the view asks for them.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <QVector>
+
+#include <array>
 
 #include "ChannelTable.h"
 
@@ -27,17 +28,31 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The table changed as a whole (new table, load): decode and show it afresh. Throws
+    // The table changed as a whole (new table, load): shows it afresh. Throws
     // std::bad_alloc with the grid as it was.
     void Reload();
-    // The sign mark of one table row changed (a toggle): only that cell is decoded again.
+    // The sign mark of one table row changed (a toggle): only that cell is shown again.
     void MarkChanged(int tableRow);
 
 private:
     QString Decoded(int column, int tableRow) const;
+    // The text a cell shows, decoded on first use and kept while it stays in the cache.
+    const QString& Shown(int column, int tableRow) const;
 
     const ChannelTable& table_;
-    QVector<QStringList> rows_;  // decoded texts of the table's visible rows, header first
+    int rows_ = 0;        // the table's visible rows at the last Reload, header included
+    QStringList header_;  // decoded texts of row 0
+
+    // The cells decoded last, each in the slot of its place in the table: a screenful of
+    // rows (about 22 of them, 5 cells each) takes consecutive slots and never pushes one
+    // of its own cells out, so a repaint or a scroll by a few rows decodes only what is new.
+    struct CachedCell {
+        int tableRow = -1;  // -1: empty slot
+        int column = 0;
+        QString text;
+    };
+    static constexpr int kCachedCells = 512;
+    mutable std::array<CachedCell, kCachedCells> cache_;
 };
 
 }  // namespace quillon

@@ -242,6 +242,33 @@ TEST_F(OpenWindow, LoadKeepsTheMemoColumnAndReplacesTheMemoBox) {
     EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\n" + memo + "\r\nT,1,a,u1\r\nC,2,b," + kMu + "\r\n");
 }
 
+// The grid decodes cells as the view asks for them and keeps the last ones: whatever order
+// rows are asked in, across far scrolls, toggles and a new load, each shows its own text.
+TEST_F(OpenWindow, EveryCellShowsItsOwnTextWhereverTheViewAsksFirst) {
+    auto config = [](int rows, const std::string& prefix) {
+        std::string text = kTitle + "\r\nmemo\r\n";
+        for (int k = 1; k <= rows; ++k) text += "T," + std::to_string(k) + "," + prefix + std::to_string(k) + ",u\r\n";
+        return text;
+    };
+    WriteBytes(dir / "many.txt", config(1200, "N"));
+    WriteBytes(dir / "few.txt", config(10, "F"));
+    Load(dir / "many.txt");
+    ASSERT_EQ(GridRows(), 1201);
+    for (int row : {1, 513, 1025, 1, 1200, 2, 514, 513})
+        EXPECT_EQ(Cell(1, row), "N" + QString::number(row)) << row;
+    Grid()->setCurrentIndex(Grid()->model()->index(512, 0));
+    window->StringGrid1DblClick();
+    EXPECT_EQ(Cell(3, 513), kConvert);
+    EXPECT_EQ(Cell(3, 1), kKeep);
+    EXPECT_EQ(Cell(3, 1025), kKeep);
+    EXPECT_EQ(Cell(3, 513), kConvert);
+
+    Load(dir / "few.txt");
+    EXPECT_EQ(GridRows(), 11);
+    EXPECT_EQ(Column(1, 1, 3), QStringList({"F1", "F2", "F3"}));
+    EXPECT_EQ(Cell(3, 1), kKeep);
+}
+
 TEST_F(OpenWindow, SaveCompletesThePathAndWritesTheTable) {
     WriteBytes(dir / "d.csv", "t\nP1,SG1\nm\nmm," + kMu + "\n");
     NewTable(dir / "d.csv");
