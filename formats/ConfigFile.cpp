@@ -7,6 +7,7 @@
 
 #include "ChannelMarks.h"
 #include "FileError.h"
+#include "MyStr.h"
 #include "SafeSave.h"
 #include "TextEncoding.h"
 #include "TextReader.h"
@@ -94,26 +95,6 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
 
 namespace {
 
-// The fields of a line as the field splitter cuts them: up to its first NUL, at every
-// comma; `count` fields at most, the rest left empty.
-template <std::size_t count>
-void CutFields(std::string_view line, std::string_view (&fields)[count]) {
-    if (const void* nul = std::memchr(line.data(), '\0', line.size()))
-        line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
-    for (std::string_view& field : fields) field = {};
-    if (line.empty()) return;
-    for (std::string_view& field : fields) {
-        const void* comma = std::memchr(line.data(), ',', line.size());
-        if (!comma) {
-            field = line;
-            return;
-        }
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(comma) - line.data());
-        field = line.substr(0, at);
-        line.remove_prefix(at + 1);
-    }
-}
-
 ConfigFile Read(ConfigReader& reader) {
     ConfigFile file;
     file.memo = reader.Memo();
@@ -141,9 +122,8 @@ void ConfigReader::ReadFirstLines() {
     titled_ = line == kConfigTitle;
     if (!reader_.ReadLine(line)) throw FileError(FileError::Kind::NotEnoughLines, reader_.Path());
     look_.Add(line);
-    std::string_view memo[1];
-    CutFields(line, memo);
-    memo_ = memo[0];
+    std::string_view memo;
+    if (CutFields(line, &memo, 1) > 0) memo_ = memo;
 }
 
 std::size_t ConfigReader::MostChannels() const {
@@ -157,8 +137,10 @@ bool ConfigReader::Next(ConfigLine& line) {
     if (channels_ == kMaxConfigChannels) throw FileError(FileError::Kind::TooManyChannels, reader_.Path());
     ++channels_;
     look_.Add(text);
+    // Only fields 0, 2 and 3 are used; fields past them (a name or unit with commas in
+    // it) are dropped.
     std::string_view fields[4];
-    CutFields(text, fields);
+    CutFields(text, fields, 4);
     line.keep = !fields[0].empty() && fields[0][0] == 'T';
     line.name = fields[2];
     line.unit = fields[3];

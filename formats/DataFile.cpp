@@ -1,5 +1,7 @@
 #include "DataFile.h"
 
+#include <algorithm>
+
 #include "FileError.h"
 #include "MyStr.h"
 #include "TextEncoding.h"
@@ -9,30 +11,35 @@ namespace quillon {
 namespace {
 
 DataHeader Read(TextReader& reader) {
-    // Line 1 is read too, though its text is not used, for what it says of the encoding.
-    std::string title, lines[3];
-    if (!reader.ReadLine(title) || !reader.ReadLine(lines[0]) || !reader.ReadLine(lines[1]) ||
-        !reader.ReadLine(lines[2]))
-        throw FileError(FileError::Kind::NotEnoughLines, reader.Path());
+    // Each line is looked at as the reader hands it over, before the next is read: line 1
+    // for what it says of the encoding only, lines 2 to 4 cut into their lists.
+    std::string_view line;
+    Utf8Look look;
+    const auto next = [&] {
+        if (!reader.ReadLine(line)) throw FileError(FileError::Kind::NotEnoughLines, reader.Path());
+        look.Add(line);
+    };
+    next();
 
-    // Each line is split straight into its list, sized for the most channels and then cut
-    // to N. A line 3 or 4 with fewer fields than line 2 so gives empty texts for the rest,
-    // never what an earlier line left behind.
+    // The lists are made straight from views of the fields: N texts each, built once. A
+    // line 3 or 4 with fewer fields than line 2 so gives empty texts for the rest.
     DataHeader header;
-    header.names.resize(kMaxChannels);
-    header.channelCount = SplitFields(lines[0], header.names);
+    std::string_view fields[kMaxChannels + 1];
+    next();
+    header.channelCount = CutFields(line, fields, kMaxChannels + 1);
+    const int n = header.channelCount > kMaxChannels ? 0 : header.channelCount;
+    header.names.assign(fields, fields + n);
+    for (std::vector<std::string>* list : {&header.memos, &header.units}) {
+        next();
+        const int count = std::min(CutFields(line, fields, n), n);
+        list->reserve(static_cast<std::size_t>(n));
+        list->assign(fields, fields + count);
+        list->resize(static_cast<std::size_t>(n));
+    }
+    // Only once line 4 is there: a file that ends early is refused for that first.
     if (header.channelCount > kMaxChannels)
         throw FileError(FileError::Kind::TooManyChannels, reader.Path(), {},
                         static_cast<std::size_t>(header.channelCount));
-    const auto n = static_cast<std::size_t>(header.channelCount);
-    header.names.resize(n);
-    for (auto [line, list] : {std::pair{&lines[1], &header.memos}, std::pair{&lines[2], &header.units}}) {
-        list->resize(kMaxChannels);
-        SplitFields(*line, *list);
-        list->resize(n);
-    }
-    Utf8Look look;
-    for (const std::string* line : {&title, &lines[0], &lines[1], &lines[2]}) look.Add(*line);
     header.plainlyUtf8 = look.Plain();
     return header;
 }

@@ -18,4 +18,10 @@ namespace quillon {
 // fields past its end; those were not copied.
 int SplitFields(std::string_view line, std::vector<std::string>& fields);
 
+// The same cut without copies, of a line as the text reader gives it without its "\n":
+// fields[0 .. min(count, room) - 1] view the fields of `line`, which must outlive them.
+// Returns count, as SplitFields does for the line with its "\n": an empty line holds one
+// empty field, a line whose first byte is NUL none.
+int CutFields(std::string_view line, std::string_view* fields, int room);
+
 }  // namespace quillon

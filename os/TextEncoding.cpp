@@ -1,5 +1,8 @@
 #include "TextEncoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "ShiftJisText.h"
 
 namespace quillon {
@@ -49,9 +52,16 @@ bool IsValidShiftJis(std::string_view bytes) {
     return true;
 }
 
+// Eight bytes at a time: a header line of 120 ASCII names is over in a few dozen steps.
 bool HasNonAscii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<Byte>(c) >= 0x80) return true;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080u) return true;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<Byte>(bytes[i]) >= 0x80) return true;
     return false;
 }
 

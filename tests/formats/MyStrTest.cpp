@@ -21,6 +21,17 @@ TEST_P(SplitFieldsCases, CutsAtCommasUpToTheLineEnd) {
     ASSERT_EQ(count, static_cast<int>(c.expected.size()));
     for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(fields[i], c.expected[i]) << i;
     for (std::size_t i = c.expected.size(); i < fields.size(); ++i) EXPECT_EQ(fields[i], "untouched") << i;
+
+    // The cut into views gives the same fields, of the line as the reader hands it over
+    // without its "\n" (an empty line has one field; the empty view stands for "\n").
+    if (c.line.empty()) return;
+    std::string_view line = c.line;
+    if (const std::size_t nl = line.find('\n'); nl != std::string_view::npos) line = line.substr(0, nl);
+    std::string_view views[10];
+    const int cut = CutFields(line, views, 10);
+    ASSERT_EQ(cut, count);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(views[i], c.expected[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(CutFields(line, views, 1), count);  // fields past the room are counted only
 }
 
 INSTANTIATE_TEST_SUITE_P(
