@@ -40,23 +40,28 @@ double Nanoseconds(double value, benchmark::TimeUnit unit) {
 
 // The console table, cut down to one line per benchmark: the fastest repetition when it
 // ran several times, the run itself otherwise, printed at the end in the order the
-// benchmarks were registered (they run interleaved). Keeps those figures for the
-// comparisons.
+// benchmarks were registered (they run interleaved). Keeps those figures, and the medians
+// of the repetitions, for the comparisons.
 class FastestReporter : public benchmark::ConsoleReporter {
 public:
     FastestReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            const bool fastest = aggregate && run.aggregate_name == "min";
+            const bool median = aggregate && run.aggregate_name == "median";
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!fastest && !single) continue;
-            shown_.push_back(run);
+            if (!fastest && !median && !single) continue;
+            if (!median) shown_.push_back(run);
             if (run.error_occurred) continue;
-            Result& result = results_[run.run_name.function_name];
-            result.cpu = Nanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
-            result.real = Nanoseconds(run.GetAdjustedRealTime(), run.time_unit);
-            for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
+            const std::string& name = run.run_name.function_name;
+            for (Result* result : {fastest || single ? &fastest_[name] : nullptr, median || single ? &median_[name] : nullptr}) {
+                if (!result) continue;
+                result->cpu = Nanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
+                result->real = Nanoseconds(run.GetAdjustedRealTime(), run.time_unit);
+                for (const auto& [counter, value] : run.counters) result->counters[counter] = value.value;
+            }
         }
     }
 
@@ -69,14 +74,16 @@ public:
         ConsoleReporter::Finalize();
     }
 
-    const Result* Find(const std::string& name) const {
-        auto it = results_.find(name);
-        return it == results_.end() ? nullptr : &it->second;
+    // The fastest run of a benchmark, or the median of its runs.
+    const Result* Find(const std::string& name, bool median = false) const {
+        const auto& results = median ? median_ : fastest_;
+        auto it = results.find(name);
+        return it == results.end() ? nullptr : &it->second;
     }
 
 private:
     std::vector<Run> shown_;
-    std::map<std::string, Result> results_;
+    std::map<std::string, Result> fastest_, median_;
 };
 
 bool EndsWith(const std::string& text, const char* end) {
@@ -95,6 +102,7 @@ double Value(const Result& result, const std::string& metric) {
 
 std::string Format(double value, const std::string& metric) {
     char text[32];
+    if (std::isnan(value)) return "-";
     if (EndsWith(metric, "_KiB")) {
         std::snprintf(text, sizeof text, "%.1f MiB", value / 1024.0);
     } else if (value >= 1e6) {
@@ -107,52 +115,78 @@ std::string Format(double value, const std::string& metric) {
     return text;
 }
 
+std::string Ratio(double value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2fx", value);
+    return text;
+}
+
+// One comparison's figures, fastest and median: Quillon's, the baseline's, their ratios.
+struct Figures {
+    double s = NAN, sMedian = NAN, b = NAN, bMedian = NAN, f = NAN;
+};
+
 void PrintComparisons(const FastestReporter& reporter) {
-    std::printf("\n%-44s %10s %10s %6s %10s %6s  %s\n", "Comparison (fastest run, CPU time unless said)",
-                "Quillon", "same res.", "ratio", "floor", "/floor", "goal");
+    std::printf("\nWindow interactions on %s; each goal's verdict on the fastest ratio, the median\n"
+                "ratio beside it. For the window: min / median / max of every event, goal on the\n"
+                "median and the max.\n",
+                WindowPlatform());
+    std::printf("\n%-46s %21s %21s %13s %9s %6s  %s\n", "Comparison (CPU time unless said)", "Quillon min / median",
+                "same res. min / med.", "ratio min/med", "floor", "/floor", "goal");
     std::map<std::string, double> ratios;
     for (const Comparison& c : Comparisons()) {
         const Result* subject = reporter.Find(c.subject);
+        const Result* subjectMedian = reporter.Find(c.subject, true);
         const Result* baseline = c.baseline.empty() ? nullptr : reporter.Find(c.baseline);
+        const Result* baselineMedian = c.baseline.empty() ? nullptr : reporter.Find(c.baseline, true);
         const Result* floor = c.floor.empty() ? nullptr : reporter.Find(c.floor);
         if (!subject || (!c.baseline.empty() && !baseline)) continue;  // filtered out or failed
 
-        const double s = Value(*subject, c.metric);
-        char goal[96];
+        const bool frame = EndsWith(c.metric, "frame");
+        char goal[128];
         bool met;
-        std::string base = "", ratio = "";
-        if (!baseline) {
-            met = s <= c.limit * 1e6;
-            std::snprintf(goal, sizeof goal, "<= %.0f ms", c.limit);
+        std::string quillon, base, ratio, shownFloor, overFloor;
+        if (frame) {
+            const std::string prefix = c.metric == "cpu_frame" ? "cpu_" : "";
+            const double least = Value(*subject, prefix + "min_ms"), median = Value(*subject, prefix + "median_ms"),
+                         most = Value(*subject, prefix + "max_ms");
+            quillon = Format(least, "_ms") + " / " + Format(median, "_ms");
+            base = "max " + Format(most, "_ms");
+            met = median <= c.limit * 1e6 && (c.maxLimit <= 0 || most <= c.maxLimit * 1e6);
+            std::snprintf(goal, sizeof goal, "median <= %.0f ms, max <= %.0f ms", c.limit, c.maxLimit);
         } else {
-            const double b = Value(*baseline, c.metric);
-            base = Format(b, c.metric);
-            char text[16];
-            std::snprintf(text, sizeof text, "%.2fx", s / b);
-            ratio = text;
-            ratios[c.title] = s / b;
-            double limit = c.limit;
-            if (!c.relativeTo.empty()) {
-                auto other = ratios.find(c.relativeTo);
-                if (other == ratios.end()) continue;
-                limit *= other->second;
-                std::snprintf(goal, sizeof goal, "<= %.2fx (as \"%s\")", limit, c.relativeTo.c_str());
+            Figures v;
+            v.s = Value(*subject, c.metric);
+            v.sMedian = subjectMedian ? Value(*subjectMedian, c.metric) : NAN;
+            quillon = Format(v.s, c.metric) + " / " + Format(v.sMedian, c.metric);
+            if (!baseline) {
+                met = v.s <= c.limit * 1e6;
+                std::snprintf(goal, sizeof goal, "<= %.0f ms", c.limit);
             } else {
-                std::snprintf(goal, sizeof goal, "<= %.2fx", limit);
+                v.b = Value(*baseline, c.metric);
+                v.bMedian = baselineMedian ? Value(*baselineMedian, c.metric) : NAN;
+                base = Format(v.b, c.metric) + " / " + Format(v.bMedian, c.metric);
+                ratio = Ratio(v.s / v.b) + "/" + Ratio(v.sMedian / v.bMedian);
+                ratios[c.title] = v.s / v.b;
+                double limit = c.limit;
+                if (!c.relativeTo.empty()) {
+                    auto other = ratios.find(c.relativeTo);
+                    if (other == ratios.end()) continue;
+                    limit *= other->second;
+                    std::snprintf(goal, sizeof goal, "<= %.2fx (as \"%s\")", limit, c.relativeTo.c_str());
+                } else {
+                    std::snprintf(goal, sizeof goal, "<= %.2fx", limit);
+                }
+                met = v.s <= limit * v.b;
             }
-            met = s <= limit * b;
+            if (floor) {
+                v.f = Value(*floor, c.metric);
+                shownFloor = Format(v.f, c.metric);
+                overFloor = Ratio(v.s / v.f);
+            }
         }
-        std::string shownFloor = "", overFloor = "";
-        if (floor) {
-            const double f = Value(*floor, c.metric);
-            shownFloor = Format(f, c.metric);
-            char text[16];
-            std::snprintf(text, sizeof text, "%.2fx", s / f);
-            overFloor = text;
-        }
-        std::printf("%-44s %10s %10s %6s %10s %6s  %s  %s\n", c.title.c_str(), Format(s, c.metric).c_str(),
-                    base.c_str(), ratio.c_str(), shownFloor.c_str(), overFloor.c_str(), goal,
-                    met ? "met" : "MISSED");
+        std::printf("%-46s %21s %21s %13s %9s %6s  %s  %s\n", c.title.c_str(), quillon.c_str(), base.c_str(),
+                    ratio.c_str(), shownFloor.c_str(), overFloor.c_str(), goal, met ? "met" : "MISSED");
     }
 }
 
@@ -163,6 +197,11 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 }
 
 }  // namespace
+
+#ifndef QUILLON_BENCH_UI
+const char* WindowPlatform() { return "(no window benchmarks in this build)"; }
+void EndWindowBenchmarks() {}
+#endif
 
 benchmark::internal::Benchmark* Fastest(benchmark::internal::Benchmark* benchmark) {
     return benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
@@ -198,6 +237,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    EndWindowBenchmarks();
     PrintComparisons(reporter);
     benchmark::Shutdown();
     return 0;

@@ -25,20 +25,29 @@ struct Comparison {
     // What is compared: empty for the CPU time per iteration (user and system time of this
     // process, which other work on a busy machine disturbs far less than the wall time),
     // "real" for the wall time, or the name of a counter: "..._ms" a time in milliseconds,
-    // "..._KiB" an amount of memory.
+    // "..._KiB" an amount of memory. "frame" (or "cpu_frame") takes the counters min_ms,
+    // median_ms and max_ms (cpu_min_ms ...) of a series of window events: the goal is then
+    // a median of at most limit and a maximum of at most maxLimit milliseconds.
     std::string metric = {};
     // When set, the title of an earlier comparison: the limit is then limit x that one's
     // ratio (a ratio that must not grow with the input).
     std::string relativeTo = {};
+    double maxLimit = 0;
 };
 
-// Adds the statistic the comparisons use: the fastest of the repetitions, the one a busy
-// machine disturbed least. Every benchmark of this program goes through it.
+// Adds the statistic the comparisons use beside the median: the fastest of the
+// repetitions, the one a busy machine disturbed least. Every repeated benchmark of this
+// program goes through it.
 benchmark::internal::Benchmark* Fastest(benchmark::internal::Benchmark* benchmark);
 
 // Registers a comparison; called from static initialisers next to the benchmarks.
 int AddComparison(Comparison comparison);
 
 const std::vector<Comparison>& Comparisons();
+
+// Where the window benchmarks draw, as printed above the comparisons.
+const char* WindowPlatform();
+// Closes the windows the window benchmarks made, if any; called before the program ends.
+void EndWindowBenchmarks();
 
 }  // namespace quillon::bench

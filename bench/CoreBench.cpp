@@ -443,7 +443,50 @@ void PlainRead(benchmark::State& state, int rows) {
     }
 }
 
+// 5,000 rows of 4 KiB lines, the most a configuration file may hold, loaded into a document
+// (made on first use) and saved: its wall time, the fsync included, against one write and
+// fsync of the same bytes.
+Document& LongDocument() {
+    static Document document = [] {
+        std::string bytes = std::string(kConfigTitle) + "\r\n" + kMemo + "\r\n";
+        for (int k = 1; k <= kMaxConfigChannels; ++k) {
+            const std::string start = (k % 4 == 1 ? "C," : "T,") + std::to_string(k) + ",";
+            bytes += start + std::string(4096 - start.size() - 4, 'N') + ",mm\r\n";
+        }
+        const fs::path file = Folder().path() / "long.txt";
+        testing::WriteBytes(file, bytes);
+        Document d;
+        d.LoadConfigFile(file);
+        return d;
+    }();
+    return document;
+}
+
+void QuillonSaveLong(benchmark::State& state) {
+    const fs::path file = Folder().path() / "long-saved.txt";
+    for (auto _ : state) LongDocument().Save(file);
+}
+
+void WriteAndFsync(benchmark::State& state) {
+    const fs::path saved = Folder().path() / "long-reference.txt";
+    LongDocument().Save(saved);
+    const std::string bytes = testing::ReadBytes(saved);
+    const std::string file = (Folder().path() / "long-plain.txt").string();
+    for (auto _ : state) {
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
+        fsync(fd);
+        close(fd);
+    }
+}
+
 const int kTableBenchmarks = [] {
+    Fastest(benchmark::RegisterBenchmark("Document_Save/5000_rows_4KiB", QuillonSaveLong))
+        ->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    Fastest(benchmark::RegisterBenchmark("WriteFsync/5000_rows_4KiB", WriteAndFsync))
+        ->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    AddComparison({"Save 5,000 rows of 4 KiB (wall)", "Document_Save/5000_rows_4KiB", "WriteFsync/5000_rows_4KiB",
+                   1.5, "", "real"});
     Fastest(benchmark::RegisterBenchmark("ChannelTable_Save/120_rows", QuillonSave));
     Fastest(benchmark::RegisterBenchmark("SameResultSave/120_rows", SameResultSave));
     Fastest(benchmark::RegisterBenchmark("PlainWrite/120_rows", PlainWrite));
