@@ -16,23 +16,52 @@ const char kInitialMemo[] = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";  // 符号変換
 
 Document::Document() : memo_(kInitialMemo) { table_.WriteHeaderRow(); }
 
+Document::Opening::Opening(Opening&& other) noexcept
+    : change_(std::move(other.change_)),
+      path_(std::move(other.path_)),
+      load_(other.load_),
+      utf8_(other.utf8_),
+      modified_(other.modified_),
+      document_(std::exchange(other.document_, nullptr)) {}
+
+Document::Opening& Document::Opening::operator=(Opening&& other) noexcept {
+    if (this == &other) return *this;
+    GiveBack();
+    change_ = std::move(other.change_);
+    path_ = std::move(other.path_);
+    load_ = other.load_;
+    utf8_ = other.utf8_;
+    modified_ = other.modified_;
+    document_ = std::exchange(other.document_, nullptr);
+    return *this;
+}
+
+Document::Opening::~Opening() { GiveBack(); }
+
+void Document::Opening::GiveBack() noexcept {
+    if (document_) document_->spare_ = std::move(change_);
+    document_ = nullptr;
+}
+
 Document::Opening Document::ReadDataFile(const std::filesystem::path& path, bool strain) const {
     DataHeader header = quillon::ReadDataHeader(path);
     Opening opening;
     opening.utf8_ = header.plainlyUtf8;
     opening.change_ = table_.NewTable(std::move(header), strain);
     opening.path_ = path;
+    opening.document_ = this;
     return opening;
 }
 
 Document::Opening Document::ReadConfigFile(const std::filesystem::path& path) const {
     ConfigReader file(path);
     Opening opening;
-    opening.change_ = table_.Load(file);
+    opening.change_ = table_.Load(file, std::move(spare_));
     opening.utf8_ = file.PlainlyUtf8();
     opening.untitled_ = !file.Titled();
     opening.path_ = path;
     opening.load_ = true;
+    opening.document_ = this;
     return opening;
 }
 

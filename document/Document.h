@@ -35,9 +35,17 @@ public:
     bool LastReadLacksTitle() const { return lastReadUntitled_; }
 
     // A new table or a load, read and built aside: nothing of the document changes until
-    // it is applied.
+    // it is applied. When it goes, its rows (the document's old ones, once applied) are
+    // kept by the document as the spare the next load is cut into, so that a load reuses
+    // their room instead of allocating every text anew. An opening must not outlive the
+    // document that read it.
     class Opening {
     public:
+        Opening() = default;
+        Opening(Opening&& other) noexcept;
+        Opening& operator=(Opening&& other) noexcept;
+        ~Opening();
+
         int Channels() const { return change_.Channels(); }
         // The memo a load brings; a new table keeps the document's memo.
         const std::string& Memo() const { return change_.memo; }
@@ -53,6 +61,8 @@ public:
         bool utf8_ = false;
         bool untitled_ = false;
         bool modified_ = false;
+        const Document* document_ = nullptr;  // takes the rows back as its spare
+        void GiveBack() noexcept;
     };
 
     // Reads a data file's header and builds the new table from it; with `strain` on, every
@@ -102,6 +112,8 @@ private:
     bool lastReadUtf8_ = false;
     bool lastReadUntitled_ = false;
     bool modified_ = false;
+    // Rows of an opening gone, reused by the next load; not part of what the document holds.
+    mutable ChannelTable::Change spare_;
 };
 
 }  // namespace quillon

@@ -165,6 +165,41 @@ TEST(Document, AnOpeningChangesNothingUntilAppliedAndASecondApplyPutsItBack) {
     EXPECT_TRUE(d.Modified());
 }
 
+// Each load is cut into the rows an earlier opening left behind: nothing of those may show,
+// whichever opening they came from and in whatever order openings come and go.
+TEST(Document, LoadsCutIntoEarlierRowsShowOnlyTheirOwnTexts) {
+    TempDir dir;
+    auto config = [](int rows, const std::string& name, const std::string& mark) {
+        std::string text = kTitle + "\r\nmemo\r\n";
+        for (int k = 1; k <= rows; ++k) text += mark + ",1," + name + std::to_string(k) + "," + name + "\r\n";
+        return text;
+    };
+    WriteBytes(dir / "a.txt", config(12, std::string(100, 'a'), "T"));
+    WriteBytes(dir / "b.txt", config(4, "b", "C"));
+    WriteBytes(dir / "c.txt", config(6, "c", "T"));
+    Document d;
+    const ChannelTable& t = d.Table();
+    d.LoadConfigFile(dir / "a.txt");
+    d.LoadConfigFile(dir / "b.txt");
+    d.LoadConfigFile(dir / "a.txt");
+    d.LoadConfigFile(dir / "c.txt");
+    EXPECT_EQ(Column(t, T::kName, 1, 6), (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5", "c6"}));
+    EXPECT_EQ(Column(t, T::kUnit, 1, 6), std::vector<std::string>(6, "c"));
+    EXPECT_EQ(t.ConvertedCount(), 0);
+
+    Document::Opening opening = d.ReadConfigFile(dir / "b.txt");
+    opening = d.ReadConfigFile(dir / "a.txt");  // the first opening's rows go back first
+    Document::Opening other = d.ReadConfigFile(dir / "b.txt");
+    d.Apply(opening);
+    EXPECT_EQ(d.ChannelCount(), 12);
+    EXPECT_EQ(t.Cell(T::kName, 12), std::string(100, 'a') + "12");
+    d.Apply(other);
+    EXPECT_EQ(Column(t, T::kName, 1, 4), (std::vector<std::string>{"b1", "b2", "b3", "b4"}));
+    EXPECT_EQ(t.ConvertedCount(), 4);
+    d.Apply(other);  // and back
+    EXPECT_EQ(t.Cell(T::kName, 12), std::string(100, 'a') + "12");
+}
+
 TEST(Document, ChangesAreTrackedUntilTheNextSaveNewTableOrLoad) {
     TempDir dir;
     WriteBytes(dir / "d.csv", "t\nP1,P2\nm1,m2\nmm,mm\n");
