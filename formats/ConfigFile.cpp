@@ -72,9 +72,9 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
     std::string text;
     text.reserve(bytes);
     text += kConfigTitle;
-    text += '\n';
+    text += "\r\n";
     text += memo;
-    text += '\n';
+    text += "\r\n";
     int number = 0;
     for (const ConfigRow& row : rows) {
         ++number;
@@ -88,9 +88,10 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
         text += ',';
         text += row.unit;
         if (TooLong(text.size() - start)) throw LineTooLongToSave(number, text.size() - start);
-        text += '\n';
+        text += "\r\n";
     }
-    SaveTextFile(path, text);
+    // No text holds a LF (each was checked above), so the lines are the file's as they stand.
+    SaveFileBytes(path, text);
 }
 
 namespace {

@@ -90,7 +90,7 @@ public:
     std::size_t bytes;  // of the line before its CR LF
 };
 
-// Writes the file safely (see SaveTextFile in SafeSave.h). Throws MemoError,
+// Writes the file safely (see SaveTextFile in SafeSave.h), CR LF line ends. Throws MemoError,
 // LineBreakingText or LineTooLongToSave before writing anything, or FileError when it cannot write.
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);

@@ -59,4 +59,6 @@ void SaveTextFile(const std::filesystem::path& path, const std::string& text) {
     save_detail::SaveBytes(path, WithCrLf(text));
 }
 
+void SaveFileBytes(const std::filesystem::path& path, const std::string& bytes) { save_detail::SaveBytes(path, bytes); }
+
 }  // namespace quillon

@@ -45,6 +45,10 @@ namespace quillon {
 // On failure FileError is thrown, the old file is as it was and no temporary file is left.
 void SaveTextFile(const std::filesystem::path& path, const std::string& text);
 
+// The same for bytes already in the file's form (CR LF line ends), written as they are:
+// a writer that makes its lines itself saves the copy SaveTextFile makes.
+void SaveFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
 // The name of the complete copy of a file's old bytes that a rewrite in place keeps beside
 // the file named `name` until the new bytes are on the disk: ".<name>.quillon-backup", with
 // the name cut and a hash of it put in where the whole would be longer than a name may be.
