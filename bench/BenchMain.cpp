@@ -56,7 +56,8 @@ public:
             if (!median) shown_.push_back(run);
             if (run.error_occurred) continue;
             const std::string& name = run.run_name.function_name;
-            for (Result* result : {fastest || single ? &fastest_[name] : nullptr, median || single ? &median_[name] : nullptr}) {
+            for (Result* result :
+                 {fastest || single ? &fastest_[name] : nullptr, median || single ? &median_[name] : nullptr}) {
                 if (!result) continue;
                 result->cpu = Nanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
                 result->real = Nanoseconds(run.GetAdjustedRealTime(), run.time_unit);
@@ -127,10 +128,11 @@ struct Figures {
 };
 
 void PrintComparisons(const FastestReporter& reporter) {
-    std::printf("\nWindow interactions on %s; each goal's verdict on the fastest ratio, the median\n"
-                "ratio beside it. For the window: min / median / max of every event, goal on the\n"
-                "median and the max.\n",
-                WindowPlatform());
+    std::printf(
+        "\nWindow interactions on %s; each goal's verdict on the fastest ratio, the median\n"
+        "ratio beside it. For the window: min / median / max of every event, goal on the\n"
+        "median and the max.\n",
+        WindowPlatform());
     std::printf("\n%-46s %21s %21s %13s %9s %6s  %s\n", "Comparison (CPU time unless said)", "Quillon min / median",
                 "same res. min / med.", "ratio min/med", "floor", "/floor", "goal");
     std::map<std::string, double> ratios;

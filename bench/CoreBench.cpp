@@ -482,11 +482,15 @@ void WriteAndFsync(benchmark::State& state) {
 
 const int kTableBenchmarks = [] {
     Fastest(benchmark::RegisterBenchmark("Document_Save/5000_rows_4KiB", QuillonSaveLong))
-        ->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        ->UseRealTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
     Fastest(benchmark::RegisterBenchmark("WriteFsync/5000_rows_4KiB", WriteAndFsync))
-        ->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-    AddComparison({"Save 5,000 rows of 4 KiB (wall)", "Document_Save/5000_rows_4KiB", "WriteFsync/5000_rows_4KiB",
-                   1.5, "", "real"});
+        ->UseRealTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    AddComparison({"Save 5,000 rows of 4 KiB (wall)", "Document_Save/5000_rows_4KiB", "WriteFsync/5000_rows_4KiB", 1.5,
+                   "", "real"});
     Fastest(benchmark::RegisterBenchmark("ChannelTable_Save/120_rows", QuillonSave));
     Fastest(benchmark::RegisterBenchmark("SameResultSave/120_rows", SameResultSave));
     Fastest(benchmark::RegisterBenchmark("PlainWrite/120_rows", PlainWrite));

@@ -303,16 +303,14 @@ std::vector<Interaction> Interactions() {
         list.push_back({"UI_Load" + n, "Load" + t, heavy, Loaded(size.rows, size.longLines),
                         [size](Ui& ui, int) { ui.Load(ui.ConfigFile(size.rows, size.longLines)); }});
         list.push_back({"UI_Save" + n, "Save" + t + ", wall", heavy, Loaded(size.rows, size.longLines),
-                        [](Ui& ui, int k) { ui.Save(ui.Path(k % 2 ? "saved-a.txt" : "saved-b.txt")); }, false,
-                        true});
+                        [](Ui& ui, int k) { ui.Save(ui.Path(k % 2 ? "saved-a.txt" : "saved-b.txt")); }, false, true});
         if (size.longLines) continue;
         list.push_back({"UI_DoubleClick" + n, "Double-click" + t, 40, Loaded(size.rows), DoubleClick});
-        list.push_back({"UI_Space" + n, "Space" + t, 40, Loaded(size.rows),
-                        [](Ui& ui, int) { SendKey(ui, Qt::Key_Space); }});
+        list.push_back(
+            {"UI_Space" + n, "Space" + t, 40, Loaded(size.rows), [](Ui& ui, int) { SendKey(ui, Qt::Key_Space); }});
         list.push_back({"UI_Wheel" + n, "Wheel, 3 rows" + t, 40, Loaded(size.rows), Wheel});
-        list.push_back({"UI_PageDown" + n, "Page Down / Up" + t, 40, Loaded(size.rows), [](Ui& ui, int k) {
-                            SendKey(ui, k % 8 < 4 ? Qt::Key_PageDown : Qt::Key_PageUp);
-                        }});
+        list.push_back({"UI_PageDown" + n, "Page Down / Up" + t, 40, Loaded(size.rows),
+                        [](Ui& ui, int k) { SendKey(ui, k % 8 < 4 ? Qt::Key_PageDown : Qt::Key_PageUp); }});
         list.push_back({"UI_CtrlHomeEnd" + n, "Ctrl+End / Ctrl+Home" + t, 40, Loaded(size.rows),
                         [](Ui& ui, int k) { SendKey(ui, k % 2 ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier); }});
     }
@@ -336,10 +334,10 @@ std::vector<Interaction> Interactions() {
                     },
                     DoubleClick});
     // The real dialogs, shown until drawn, then cancelled.
-    for (auto [button, name] : {std::pair{"BtnNew", "new table"}, std::pair{"BtnEdit", "load"},
-                                std::pair{"BtnSave", "save"}})
-        list.push_back({std::string("UI_Dialog/") + button, std::string("Open the dialog of ") + name, 15,
-                        Loaded(120), [button = button](Ui& ui, int) { ui.Click(button); }, true});
+    for (auto [button, name] :
+         {std::pair{"BtnNew", "new table"}, std::pair{"BtnEdit", "load"}, std::pair{"BtnSave", "save"}})
+        list.push_back({std::string("UI_Dialog/") + button, std::string("Open the dialog of ") + name, 15, Loaded(120),
+                        [button = button](Ui& ui, int) { ui.Click(button); }, true});
     return list;
 }
 
@@ -352,7 +350,8 @@ const int kUiBenchmarks = [] {
             ->Unit(benchmark::kMillisecond);
         AddComparison({interaction.title, interaction.name, "", 16, "", "frame", "", 33});
         if (interaction.cpu)
-            AddComparison({interaction.title.substr(0, interaction.title.size() - 6) + ", CPU", interaction.name, "", 16, "", "cpu_frame", "", 33});
+            AddComparison({interaction.title.substr(0, interaction.title.size() - 6) + ", CPU", interaction.name, "",
+                           16, "", "cpu_frame", "", 33});
     }
     return 0;
 }();

@@ -254,8 +254,7 @@ TEST_F(OpenWindow, EveryCellShowsItsOwnTextWhereverTheViewAsksFirst) {
     WriteBytes(dir / "few.txt", config(10, "F"));
     Load(dir / "many.txt");
     ASSERT_EQ(GridRows(), 1201);
-    for (int row : {1, 513, 1025, 1, 1200, 2, 514, 513})
-        EXPECT_EQ(Cell(1, row), "N" + QString::number(row)) << row;
+    for (int row : {1, 513, 1025, 1, 1200, 2, 514, 513}) EXPECT_EQ(Cell(1, row), "N" + QString::number(row)) << row;
     Grid()->setCurrentIndex(Grid()->model()->index(512, 0));
     window->StringGrid1DblClick();
     EXPECT_EQ(Cell(3, 513), kConvert);
