@@ -45,10 +45,7 @@ TEST(WriteConfigFile, RefusesTextsThatWouldBreakLinesAndWritesNothing) {
         // Found at any place, past whole words of eight bytes, the first of two, after
         // control bytes that break no line and after double-byte characters.
         {"m", std::string(17, 'x') + "\n\r", "mm", Field::Name, 2, '\n'},
-        {"m",
-         "abcdefghij\x1B"
-         "k\r",
-         "mm", Field::Name, 2, '\r'},
+        {"m", "abcdefghij\x1Bk\r", "mm", Field::Name, 2, '\r'},
         {"m", "P", "\x8C\x76\x8C\x76\x8C\x76\x8C\x76\t\x1F\x1A", Field::Unit, 2, 0x1A},
         {std::string(15, 'x') + '\0', "P", "mm", Field::Name, 0, '\0'},
     };
