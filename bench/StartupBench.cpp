@@ -1,6 +1,6 @@
 // Start-up, each side as processes of its own: Quillon's start-up probe against a bare Qt
-// window with the same texts and fonts (startup/SameUiStartup.cpp) and a bare Qt main
-// window with a 50-row grid. Each iteration starts the probe and waits for it; the
+// window with the same texts and fonts (startup/SameUiStartup.cpp), a bare Qt main window
+// with a 50-row grid, and an empty one. Each iteration starts the probe and waits for it; the
 // time is the process's wall time, and the counters its CPU time (user and system, the
 // figure a busy machine disturbs least) and its peak resident memory (VmHWM, which the
 // probe reports itself once drawn).
@@ -85,15 +85,19 @@ void Startup(benchmark::State& state, const char* program) { StartupWith(state, 
 const int kStartupBenchmarks = [] {
     const char* const quillon = "Startup/Quillon";
     const char* const sameUi = "Startup/same_UI";
-    const char* const plain = "Startup/plain";
-    for (auto [name, program] : {std::pair{quillon, QUILLON_STARTUP_PROBE}, std::pair{sameUi, QUILLON_STARTUP_SAME_UI_PROBE},
-                                 std::pair{plain, QUILLON_STARTUP_PLAIN_PROBE}})
+    const char* const grid = "Startup/grid_window";
+    const char* const empty = "Startup/empty_window";
+    for (auto [name, program] :
+         {std::pair{quillon, QUILLON_STARTUP_PROBE}, std::pair{sameUi, QUILLON_STARTUP_SAME_UI_PROBE},
+          std::pair{grid, QUILLON_STARTUP_PLAIN_PROBE}, std::pair{empty, QUILLON_STARTUP_EMPTY_PROBE}})
         Fastest(benchmark::RegisterBenchmark(name, Startup, program))
             ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    AddComparison({"Start-up CPU, against the same UI", quillon, sameUi, 1.05, plain, "cpu_ms"});
-    AddComparison({"Start-up CPU, against the plain window", quillon, plain, 1.3, "", "cpu_ms"});
-    AddComparison({"Start-up wall time, against the same UI", quillon, sameUi, 1.05, plain, "real"});
-    AddComparison({"Start-up peak memory (VmHWM)", quillon, plain, 1.3, "", "peak_KiB"});
+    // The goals are against the same UI; the empty window is the floor, for scale.
+    AddComparison({"Start-up CPU, against the same UI", quillon, sameUi, 1.05, empty, "cpu_ms"});
+    AddComparison({"Start-up wall time, against the same UI", quillon, sameUi, 1.05, empty, "real"});
+    AddComparison({"Start-up peak memory, against the same UI", quillon, sameUi, 1.05, empty, "peak_KiB"});
+    AddComparison({"Start-up CPU, against a 50-row grid window", quillon, grid, 1.3, "", "cpu_ms"});
+    AddComparison({"Start-up peak memory, against a 50-row grid window", quillon, grid, 1.3, "", "peak_KiB"});
     return 0;
 }();
 
