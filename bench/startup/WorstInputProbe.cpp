@@ -96,6 +96,7 @@ int main(int argc, char* argv[]) {
     const qint64 elapsed = clock.elapsed();
 
     const long peakKiB = quillon::bench::StatusKiB("VmHWM");
+    quillon::bench::ReportPeakMemory();  // the peak with the file open, not the one at the first paint
     const int expected = data ? quillon::kMaxChannels : quillon::kMaxConfigChannels;
     const bool ok = messages.errors.isEmpty() && windows.Open.ChannelCount() == expected;
     std::printf("%s: %s, %lld ms to open and draw; resident %.1f MiB before, peak %.1f MiB (%+.1f MiB)\n",
