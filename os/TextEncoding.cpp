@@ -52,13 +52,20 @@ bool IsValidShiftJis(std::string_view bytes) {
     return true;
 }
 
-// Eight bytes at a time: a header line of 120 ASCII names is over in a few dozen steps.
+// 32 bytes at a time, as four words tested together: a header line of 120 ASCII names is
+// over in a few dozen steps.
 bool HasNonAscii(std::string_view bytes) {
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
     std::size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes.data() + i, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHighs) return true;
+    }
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080u) return true;
+        if (word & kHighs) return true;
     }
     for (; i < bytes.size(); ++i)
         if (static_cast<Byte>(bytes[i]) >= 0x80) return true;

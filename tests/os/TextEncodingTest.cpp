@@ -37,6 +37,17 @@ TEST(LooksPlainlyUtf8, TellsUtf8FromShiftJis) {
 
 // The readers tell it from the lines they read, and from no others: a data file's header is
 // its first four lines; a configuration file is read to its end.
+// Bytes above 7F are looked for many at a time: one character anywhere in a long ASCII
+// line, at the start, the end or across the edge of a block, is seen.
+TEST(LooksPlainlyUtf8, SeesOneCharacterAnywhereInALongLine) {
+    for (std::size_t at = 0; at <= 70; ++at) {
+        std::string line(70, 'a');
+        line.insert(at, "\xE3\x81\x82");  // あ in UTF-8
+        EXPECT_TRUE(LooksPlainlyUtf8(line)) << at;
+        EXPECT_FALSE(LooksPlainlyUtf8(std::string(line.size(), 'a'))) << at;
+    }
+}
+
 TEST(ReadersLookPlainlyUtf8, FromTheLinesTheyRead) {
     testing::TempDir dir;
     const auto file = dir / "late.csv";
