@@ -22,11 +22,7 @@ QVariant ChannelGridModel::data(const QModelIndex& index, int role) const {
     // A cell shows the start of its text; its tooltip, the whole of it.
     if (role == Qt::ToolTipRole) return DecodeShiftJis(table_.Cell(index.column(), index.row() + 1));
     if (role != Qt::DisplayRole) return {};
-    try {
-        return Shown(index.column(), index.row() + 1);
-    } catch (const std::bad_alloc&) {
-        return {};  // drawn empty this time; nothing is kept, so the next paint tries again
-    }
+    return Shown(index.column(), index.row() + 1);
 }
 
 QVariant ChannelGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -54,13 +50,18 @@ QString ChannelGridModel::Decoded(int column, int tableRow) const {
     return text;
 }
 
-const QString& ChannelGridModel::Shown(int column, int tableRow) const {
+QVariant ChannelGridModel::Shown(int column, int tableRow) const {
     CachedCell& slot = cache_[static_cast<std::size_t>(tableRow * ChannelTable::kColumns + column) % kCachedCells];
     if (slot.tableRow != tableRow || slot.column != column) {
-        QString text = Decoded(column, tableRow);
+        try {
+            QString text = Decoded(column, tableRow);
+            slot.text.swap(text);
+        } catch (const std::bad_alloc&) {
+            slot.tableRow = -1;
+            return {};  // drawn empty this time; nothing is kept, so the next paint tries again
+        }
         slot.tableRow = tableRow;
         slot.column = column;
-        slot.text.swap(text);
     }
     return slot.text;
 }

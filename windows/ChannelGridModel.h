@@ -36,8 +36,9 @@ public:
 
 private:
     QString Decoded(int column, int tableRow) const;
-    // The text a cell shows, decoded on first use and kept while it stays in the cache.
-    const QString& Shown(int column, int tableRow) const;
+    // The text a cell shows, decoded on first use and kept while it stays in the cache;
+    // nothing when memory runs out.
+    QVariant Shown(int column, int tableRow) const;
 
     const ChannelTable& table_;
     int rows_ = 0;        // the table's visible rows at the last Reload, header included
