@@ -40,11 +40,13 @@ TEST(LooksPlainlyUtf8, TellsUtf8FromShiftJis) {
 // Bytes above 7F are looked for many at a time: one character anywhere in a long ASCII
 // line, at the start, the end or across the edge of a block, is seen.
 TEST(LooksPlainlyUtf8, SeesOneCharacterAnywhereInALongLine) {
+    // あ in UTF-8 among digits: its last byte would lead a Shift-JIS character that no
+    // digit can end, so the line is not Shift-JIS.
     for (std::size_t at = 0; at <= 70; ++at) {
-        std::string line(70, 'a');
-        line.insert(at, "\xE3\x81\x82");  // あ in UTF-8
+        std::string line(70, '0');
+        line.insert(at, "\xE3\x81\x82");
         EXPECT_TRUE(LooksPlainlyUtf8(line)) << at;
-        EXPECT_FALSE(LooksPlainlyUtf8(std::string(line.size(), 'a'))) << at;
+        EXPECT_FALSE(LooksPlainlyUtf8(std::string(line.size(), '0'))) << at;
     }
 }
 
