@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 
 #include "UAbout.h"
 #include "UHowto.h"
@@ -18,14 +19,29 @@ void SetUpApplication();
 // in particular.
 void ShowStartUpError(std::exception_ptr error);
 
-// The windows, created in this order and living until the application ends: the main
-// window, then the About and How-to windows, hidden, as top-level windows of their own.
+// The windows, living until the application ends: the main window, and the About and
+// How-to windows as top-level windows of their own, each made hidden the first time it is
+// asked for (the Help menu, mostly), so that start-up does not build windows a run may
+// never show.
 struct ApplicationWindows {
-    ApplicationWindows() { Open.SetHelpWindows(&About, &HowTo); }
+    ApplicationWindows() {
+        Open.SetHelpWindows([this] { return &About(); }, [this] { return &HowTo(); });
+    }
+
+    TAbout& About() {
+        if (!about_) about_ = std::make_unique<TAbout>();
+        return *about_;
+    }
+    THowTo& HowTo() {
+        if (!howTo_) howTo_ = std::make_unique<THowTo>();
+        return *howTo_;
+    }
 
     TOpen Open;
-    TAbout About;
-    THowTo HowTo;
+
+private:
+    std::unique_ptr<TAbout> about_;
+    std::unique_ptr<THowTo> howTo_;
 };
 
 }  // namespace quillon

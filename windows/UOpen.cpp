@@ -229,9 +229,9 @@ void TOpen::FormCreate() {
     for (QLabel* label : {Label5, Label6, Label9, Label12}) SetLabel(label, QString());
 }
 
-void TOpen::SetHelpWindows(QWidget* about, QWidget* howTo) {
-    about_ = about;
-    howTo_ = howTo;
+void TOpen::SetHelpWindows(std::function<QWidget*()> about, std::function<QWidget*()> howTo) {
+    about_ = std::move(about);
+    howTo_ = std::move(howTo);
 }
 
 int TOpen::CurrentRow() const {
@@ -393,11 +393,16 @@ void TOpen::StringGrid1DblClick() {
 void TOpen::Button1Click() { close(); }
 
 void TOpen::N6Click() {
-    if (about_) ShowModeless(about_);
+    // Made here the first time: memory running out is told like any other error.
+    RunHandler(this, FileRole::NoFile, [&] {
+        if (about_) ShowModeless(about_());
+    });
 }
 
 void TOpen::N8Click() {
-    if (howTo_) ShowModeless(howTo_);
+    RunHandler(this, FileRole::NoFile, [&] {
+        if (howTo_) ShowModeless(howTo_());
+    });
 }
 
 void TOpen::closeEvent(QCloseEvent* event) {

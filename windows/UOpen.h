@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <functional>
 #include <string>
 
@@ -35,8 +34,9 @@ public:
     const ChannelTable& Table() const { return document_.Table(); }
     const Document& Doc() const { return document_; }
 
-    // The About and How-to windows that the Help menu shows.
-    void SetHelpWindows(QWidget* about, QWidget* howTo);
+    // The About and How-to windows that the Help menu shows, each given by a function
+    // that makes it the first time.
+    void SetHelpWindows(std::function<QWidget*()> about, std::function<QWidget*()> howTo);
 
     // A path handed over by the command line or dropped on the window: a "*.csv" file
     // (any case) builds a new table as 新規作成 does, with the strain option as it is now;
@@ -109,8 +109,8 @@ private:
     Document document_;
     ChannelGridModel* model_ = nullptr;
     bool memoEdited_ = false;   // the user changed the memo box since the document's memo was set
-    QPointer<QWidget> about_;
-    QPointer<QWidget> howTo_;
+    std::function<QWidget*()> about_;
+    std::function<QWidget*()> howTo_;
     QScrollArea* clientScroll_ = nullptr;  // the client area, scrolling on small screens
 
     // Controls, named as in the design. Each also carries its name as objectName, by which

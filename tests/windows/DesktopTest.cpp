@@ -151,8 +151,8 @@ TEST(DarkDesktop, WindowsLookTheSameAsUnderALightPalette) {
         QList<QImage> images;
         {
             ApplicationWindows windows;
-            images << windows.Open.centralWidget()->grab().toImage() << windows.HowTo.grab().toImage()
-                   << windows.About.grab().toImage();
+            images << windows.Open.centralWidget()->grab().toImage() << windows.HowTo().grab().toImage()
+                   << windows.About().grab().toImage();
         }
         QApplication::setPalette(saved);
         return images;
@@ -248,12 +248,12 @@ TEST(WindowManager, GetsTheDesignsCaptionsAlone) {
     windows.Open.show();
     windows.Open.N6Click();
     windows.Open.N8Click();
-    for (QWidget* w : {static_cast<QWidget*>(&windows.Open), static_cast<QWidget*>(&windows.About),
-                       static_cast<QWidget*>(&windows.HowTo)})
+    for (QWidget* w : {static_cast<QWidget*>(&windows.Open), static_cast<QWidget*>(&windows.About()),
+                       static_cast<QWidget*>(&windows.HowTo())})
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(WindowManagerTitle(&windows.Open), " Quillon Ver2.0");
-    EXPECT_EQ(WindowManagerTitle(&windows.About), "バージョン情報");
-    EXPECT_EQ(WindowManagerTitle(&windows.HowTo), " 使い方");
+    EXPECT_EQ(WindowManagerTitle(&windows.About()), "バージョン情報");
+    EXPECT_EQ(WindowManagerTitle(&windows.HowTo()), " 使い方");
 
     QStringList dialogs;
     for (const char* name : {"OpenDialog1", "SaveDialog1"}) {

@@ -50,18 +50,24 @@ protected:
 
 
 TEST_F(Windows, HelpMenuShowsOneOfEachWindow) {
-    EXPECT_FALSE(About.isVisible());
-    EXPECT_FALSE(HowTo.isVisible());
+    // Neither is made before it is asked for.
+    auto count = [](auto* type, bool visible) {
+        int windows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows += qobject_cast<decltype(type)>(w) && (!visible || w->isVisible()) ? 1 : 0;
+        return windows;
+    };
+    EXPECT_EQ(count(static_cast<TAbout*>(nullptr), false), 0);
+    EXPECT_EQ(count(static_cast<THowTo*>(nullptr), false), 0);
     auto* n6 = Open.findChild<QAction*>(QStringLiteral("N6"));
     auto* n8 = Open.findChild<QAction*>(QStringLiteral("N8"));
     n6->trigger();
     n6->trigger();
-    EXPECT_TRUE(About.isVisible());
+    EXPECT_TRUE(About().isVisible());
     n8->trigger();
-    EXPECT_TRUE(HowTo.isVisible());
-    int abouts = 0;
-    for (QWidget* w : QApplication::topLevelWidgets()) abouts += w->isVisible() && qobject_cast<TAbout*>(w) ? 1 : 0;
-    EXPECT_EQ(abouts, 1);
+    EXPECT_TRUE(HowTo().isVisible());
+    EXPECT_EQ(count(static_cast<TAbout*>(nullptr), true), 1);
+    EXPECT_EQ(count(static_cast<THowTo*>(nullptr), true), 1);
 }
 
 TEST_F(Windows, ClosingTheMainWindowEndsTheApplicationWithHelpWindowsOpen) {
