@@ -262,6 +262,7 @@ TEST_F(OpenWindow, EveryCellShowsItsOwnTextWhereverTheViewAsksFirst) {
     EXPECT_EQ(Cell(3, 1025), kKeep);
     EXPECT_EQ(Cell(3, 513), kConvert);
 
+    messages.saveAnswers = {SaveAnswer::Discard};  // the flip is not saved
     Load(dir / "few.txt");
     EXPECT_EQ(GridRows(), 11);
     EXPECT_EQ(Column(1, 1, 3), QStringList({"F1", "F2", "F3"}));
