@@ -221,14 +221,20 @@ struct Interaction {
     bool cpu = false;     // also the process's CPU time per event
 };
 
+// Changes left unsaved by an earlier interaction (a flip) are thrown away whenever the
+// window asks before a new table or a load: no interaction saves them.
+void DiscardUnsaved(Ui& ui) { ui.messages.saveAnswers = {SaveAnswer::Discard}; }
+
 void Run(benchmark::State& state, const Interaction& interaction) {
     Ui& ui = Ui::Get();
+    DiscardUnsaved(ui);
     interaction.prepare(ui);
     ui.Settle();
     ui.messages.errors.clear();
     std::vector<double> ms, cpu;
     int k = 0;
     for (auto _ : state) {
+        DiscardUnsaved(ui);
         const double before = ProcessCpuMs();
         const double t = ui.watch->Time([&] { interaction.act(ui, k++); }, interaction.dialog);
         cpu.push_back(ProcessCpuMs() - before);
@@ -323,6 +329,7 @@ std::vector<Interaction> Interactions() {
                     [](Ui& ui) {
                         ui.NewTable();
                         Table(ui).SetCell(ChannelTable::kMemo, 1, LongCell());
+                        DiscardUnsaved(ui);
                         Loaded(120)(ui);
                     },
                     [](Ui& ui, int) { ui.Load(ui.ConfigFile(120, false)); }});
