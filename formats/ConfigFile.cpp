@@ -109,9 +109,7 @@ ConfigFile Read(ConfigReader& reader) {
 
 }  // namespace
 
-ConfigReader::ConfigReader(const std::filesystem::path& path) : reader_(path, kMaxConfigLineBytes) {
-    ReadFirstLines();
-}
+ConfigReader::ConfigReader(const std::filesystem::path& path) : reader_(path, kMaxConfigLineBytes) { ReadFirstLines(); }
 
 ConfigReader::ConfigReader(std::string_view bytes) : reader_(bytes, 0, kMaxConfigLineBytes) { ReadFirstLines(); }
 
