@@ -13,8 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Linked statically, so a program needs none of the compiler's DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Linked against the compiler's run-time DLLs (libstdc++-6, libgcc_s_seh-1,
+# libwinpthread-1), as Qt's DLLs are: a static run-time in the program would be a second
+# copy of the C++ library beside the one Qt loads anyway. The DLLs go beside the program.
 
 # CTest runs the programs through Wine.
 find_program(QUILLON_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
