@@ -21,10 +21,9 @@ QStringList ToQtFilters(const QString& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         const QString& description = parts[i];
         QString pattern = parts[i + 1];
-#ifndef _WIN32
-        // "*.*" would hide files without a dot in their name.
+        // "*.*" would hide files without a dot in their name: Qt's own dialog, used on
+        // every system, matches the pattern as written.
         if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
-#endif
         // Qt takes the patterns from the last parentheses; a description that already ends
         // with them is used as it is.
         if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')')))

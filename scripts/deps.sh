@@ -24,8 +24,10 @@ QUILLON_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-u
 QUILLON_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream man-db)
 # What the fuzz targets need: clang with libFuzzer and the sanitizer run-times.
 QUILLON_FUZZ_PACKAGES=(cmake ninja-build clang libclang-rt-dev)
-# What the Windows cross-build of the core and its tests needs, and Wine to run them.
-QUILLON_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64)
+# What the Windows cross-build needs (Qt's host tools, its Japanese texts, NSIS for the
+# installer), and Wine to run the tests and the installer, with the fonts they draw with.
+QUILLON_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev qt6-base-dev-tools
+  qt6-translations-l10n fonts-ipafont-gothic locales nsis)
 # What the window tests on a real X server need: a virtual X server, a small window manager,
 # X property and input tools, and an image tool that writes the screenshots.
 QUILLON_XVFB_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick)

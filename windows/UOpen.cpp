@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -335,7 +336,7 @@ void TOpen::LoadConfigFrom(const QString& path) {
 }
 
 void TOpen::ShowOpened(const QString& path, const QString& channels) {
-    SetLabel(Label5, path);
+    SetLabel(Label5, QDir::toNativeSeparators(path));
     SetLabel(Label6, channels);
     ShowConvertedCount(document_.ConvertedCount());
 }
@@ -368,13 +369,13 @@ bool TOpen::SaveDocument() {
         const QString path = QString::fromStdU16String(completed.u16string());
         // The dialog asked about overwriting only the name chosen in it.
         if (Document::WouldReplaceUnasked(ToPath(chosen), completed) &&
-            !AskYesNo(this, QString::fromStdString(ReplaceQuestion(completed.u8string())))) {
+            !AskYesNo(this, QString::fromStdString(ReplaceQuestion(QDir::toNativeSeparators(path).toStdString())))) {
             SaveDialog1->FileName = offered;  // a refused name is not offered again
             return;
         }
         document_.Save(completed);
         saved = true;
-        SetLabel(Label9, path);
+        SetLabel(Label9, QDir::toNativeSeparators(path));
     });
     return saved;
 }

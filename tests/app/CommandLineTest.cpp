@@ -1,5 +1,6 @@
 // The command line of the built program, run without any display: help, version and the
 // refusals end at once with their exit codes; with nothing or one file it starts its window.
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -14,6 +15,16 @@ struct ProgramRun {
     bool finished = false;
     QString out, err;
 };
+
+// What the program wrote: text in the locale's encoding (on Windows the ANSI code page,
+// with CR LF line ends).
+QString Text(const QByteArray& bytes) {
+    QString text = QString::fromLocal8Bit(bytes);
+#ifdef _WIN32
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
 
 // Runs the program with no display at all: no X or Wayland display, no Qt platform chosen.
 ProgramRun RunProgram(const QStringList& arguments, const QString& platform = {}) {
@@ -31,8 +42,8 @@ ProgramRun RunProgram(const QStringList& arguments, const QString& platform = {}
         process.waitForFinished(5000);
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.out = Text(process.readAllStandardOutput());
+    run.err = Text(process.readAllStandardError());
     return run;
 }
 
@@ -44,7 +55,7 @@ struct EndingCase {
 };
 
 TEST(CommandLine, EndsAtOnceWithoutADisplay) {
-    const QString hint = QStringLiteral("quillon --help");
+    const QString hint = QFileInfo(QStringLiteral(QUILLON_PROGRAM)).fileName() + QStringLiteral(" --help");
     const EndingCase cases[] = {
         {{QStringLiteral("--help")}, 0, {QStringLiteral("使い方:"), QStringLiteral("[FILE]"), QStringLiteral("--version"),
                                          QStringLiteral("*.csv"), QStringLiteral("*.txt")}, {}},

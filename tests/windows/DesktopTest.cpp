@@ -312,7 +312,7 @@ TEST_F(OpenWindow, RealDialogsOfferTheLastChosenNameAndLeaveNothingBehind) {
     WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
     WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\n");
     WriteBytes(dir / "noext", "x");
-    const QString folder = QString::fromStdString(dir.path().string());
+    const QString folder = QtPath(dir.path());
     const QString chosen[] = {folder + "/d.csv", folder + "/c.txt", folder + "/s.txt"};
     int i = 0;
     for (const DialogCase& c : kDialogs) {
@@ -368,13 +368,13 @@ TEST_F(OpenWindow, RealDialogsOfferTheLastChosenNameAndLeaveNothingBehind) {
 TEST_F(OpenWindow, FirstSaveDialogStartsBesideTheDataFile) {
     TempDir other;
     WriteBytes(other / "d.csv", "t\nP1\nm\nmm\n");
-    const QString folder = QString::fromStdString(other.path().string());
+    const QString folder = QtPath(other.path());
     OnNextDialog([&](QFileDialog* dialog) {  // the whole path pasted into the name box
         FileNameBox(dialog)->setText(folder + "/d.csv");
         QTest::keyClick(FileNameBox(dialog), Qt::Key_Return);
     });
     Click("BtnNew");
-    ASSERT_EQ(LabelText("Label5"), folder + "/d.csv");
+    ASSERT_EQ(LabelText("Label5"), QDir::toNativeSeparators(folder + "/d.csv"));
     QString startedIn;
     OnNextDialog([&](QFileDialog* dialog) {
         startedIn = QDir(dialog->directory()).absolutePath();
@@ -430,7 +430,7 @@ TEST(UserFolders, DialogsWriteNothing) {
     if (qEnvironmentVariableIsSet("QUILLON_DIALOG_CHILD")) {
         TempDir dir;
         WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
-        const QString folder = QString::fromStdString(dir.path().string());
+        const QString folder = QtPath(dir.path());
         MessageRecorder messages;
         TOpen window;
         window.show();
@@ -441,7 +441,7 @@ TEST(UserFolders, DialogsWriteNothing) {
             QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
         }
         EXPECT_EQ(messages.errors, QStringList());
-        EXPECT_EQ(window.findChild<QLabel*>("Label9")->text(), folder + "/s.txt");
+        EXPECT_EQ(window.findChild<QLabel*>("Label9")->text(), QDir::toNativeSeparators(folder + "/s.txt"));
         return;
     }
     QTemporaryDir home;

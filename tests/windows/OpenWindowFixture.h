@@ -3,6 +3,7 @@
 // header), dialogs pre-answered and the error box recorded.
 #pragma once
 
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,12 @@ using testing::kTitle;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
+
+// A path as Qt writes it, with "/" between names on every system; the labels show it with
+// the system's own separators (QDir::toNativeSeparators).
+inline QString QtPath(const std::filesystem::path& path) {
+    return QDir::fromNativeSeparators(QString::fromStdU16String(path.u16string()));
+}
 
 inline const QString kKeep = QStringLiteral("○"), kConvert = QStringLiteral("●");
 

@@ -272,7 +272,7 @@ TEST_F(OpenWindow, EveryCellShowsItsOwnTextWhereverTheViewAsksFirst) {
 TEST_F(OpenWindow, SaveCompletesThePathAndWritesTheTable) {
     WriteBytes(dir / "d.csv", "t\nP1,SG1\nm\nmm," + kMu + "\n");
     NewTable(dir / "d.csv");
-    const QString base = QString::fromStdString(dir.path().string());
+    const QString base = QtPath(dir.path());
     std::filesystem::create_directory(dir / "my.dir");
     struct Case {
         QString chosen, written;
@@ -286,8 +286,8 @@ TEST_F(OpenWindow, SaveCompletesThePathAndWritesTheTable) {
     };
     for (const Case& c : cases) {
         Save(c.chosen);
-        EXPECT_EQ(LabelText("Label9"), c.written);
-        EXPECT_EQ(ReadBytes(c.written.toStdString()),
+        EXPECT_EQ(LabelText("Label9"), QDir::toNativeSeparators(c.written));
+        EXPECT_EQ(ReadBytes(std::filesystem::path(c.written.toStdU16String())),
                   kTitle + "\r\n" + kMemo + "\r\nT,1,P1,mm\r\nC,2,SG1," + kMu + "\r\n")
             << c.written.toStdString();
     }
@@ -311,13 +311,15 @@ TEST_F(OpenWindow, SaveAsksBeforeReplacingTheCompletedName) {
     Save(chosen);
     EXPECT_EQ(messages.questions.size(), 2);
     EXPECT_EQ(ReadBytes(dir / "data.txt").substr(0, 12), kTitle);
-    EXPECT_EQ(LabelText("Label9"), chosen + ".txt");
+    EXPECT_EQ(LabelText("Label9"), QDir::toNativeSeparators(chosen + ".txt"));
 }
 
 TEST_F(OpenWindow, SaveAsksBeforeFollowingADanglingLinkOfTheCompletedName) {
     WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
     NewTable(dir / "d.csv");
-    std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "data.txt");
+    std::error_code noLinks;
+    std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "data.txt", noLinks);
+    if (noLinks) GTEST_SKIP() << "this user cannot make symbolic links here (Wine cannot; Windows asks a privilege)";
     messages.answers = {false};
     Save(QString::fromStdString((dir / "data").string()));
     EXPECT_EQ(messages.questions.size(), 1);
@@ -423,18 +425,22 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
     WriteBytes(dir / "short.txt", kTitle + "\r\n");
     std::filesystem::create_directory(dir / "folder");
     std::filesystem::create_directory(dir / "folder.txt");
-    std::filesystem::create_symlink("loop.txt", dir / "loop.txt");
     struct Refused {
         const char* dialog;
         std::filesystem::path path;
         QString says;
-    } refused[] = {
+    };
+    std::vector<Refused> refused = {
         {"OpenDialog1", dir / "missing.csv", "見つかりません"}, {"OpenDialog1", dir / "folder", "通常のファイル"},
         {"OpenDialog1", dir / "short.csv", "4行"},               {"OpenDialog1", dir / "wide.csv", "120"},
         {"OpenDialog2", dir / "missing.txt", "開けません"},      {"OpenDialog2", dir / "short.txt", "2行"},
         {"SaveDialog1", dir / "folder.txt", "保存できません"},       {"SaveDialog1", dir / "no" / "x.txt", "保存できません"},
-        {"SaveDialog1", dir / "loop.txt", "循環"},
     };
+    // A link loop where this user can make symbolic links (Wine cannot; Windows asks a
+    // privilege).
+    std::error_code noLinks;
+    std::filesystem::create_symlink("loop.txt", dir / "loop.txt", noLinks);
+    if (!noLinks) refused.push_back({"SaveDialog1", dir / "loop.txt", "循環"});
     for (const Refused& r : refused) {
         messages.errors.clear();
         messages.saveAnswers = {SaveAnswer::Discard};  // the flip is not saved

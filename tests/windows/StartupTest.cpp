@@ -2,6 +2,7 @@
 // How-to windows, and closing the main window ends the application even while they are open.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -106,7 +107,7 @@ TEST(StartUpErrors, AreShownAndNameNoKindOfFile) {
         ShowStartUpError(std::make_exception_ptr(FileError(kind, "/d/a")));
         ASSERT_EQ(messages.errors.size(), 1);
         const QString& message = messages.errors[0];
-        EXPECT_TRUE(message.contains("/d/a")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators("/d/a"))) << message.toStdString();
         for (const char* named : {"計測データファイル", "構成ファイル"})
             EXPECT_FALSE(message.contains(QString::fromUtf8(named))) << message.toStdString();
     }

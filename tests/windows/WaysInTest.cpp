@@ -88,7 +88,7 @@ TEST_F(WaysIn, CommandLineFileOpensAsTheCommandsWould) {
         const CommandLine line = ParseArguments({QStringLiteral("quillon"), QString::fromStdString(name)});
         QDir::setCurrent(cwd);
         EXPECT_FALSE(line.exitCode);
-        ASSERT_EQ(line.file, Path(name));
+        ASSERT_EQ(QDir::toNativeSeparators(line.file), Path(name));
         window->OpenFile(line.file);
         ExpectTableOf(name);
     }
