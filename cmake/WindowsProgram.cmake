@@ -1,12 +1,61 @@
 # The Windows program: the icon and version information as a resource, and an install
-# that puts the Qt DLLs and plug-ins it needs beside it. (It is a GUI program, without a
-# console window, through add_executable's WIN32.)
+# that puts beside it what it loads: Qt's DLLs, the platform and style plug-ins, Qt's
+# Japanese texts, a qt.conf that points Qt at them, and (MinGW) the compiler's run-time
+# DLLs. (It is a GUI program, without a console window, through add_executable's WIN32.)
 set(QUILLON_ICON ${PROJECT_SOURCE_DIR}/resources/quillon.ico)
 configure_file(${PROJECT_SOURCE_DIR}/resources/quillon.rc.in ${PROJECT_BINARY_DIR}/quillon.rc @ONLY)
 target_sources(quillon PRIVATE ${PROJECT_BINARY_DIR}/quillon.rc)
 
-# Qt's deploy script runs windeployqt on the installed program for a shared Qt; with a
-# static Qt there is nothing to deploy and it says so.
-qt_generate_deploy_app_script(TARGET quillon FILENAME_VARIABLE quillon_deploy_script
-                              NO_UNSUPPORTED_PLATFORM_ERROR)
-install(SCRIPT ${quillon_deploy_script})
+# The file of an imported Qt target, whichever configuration Qt was built in.
+function(quillon_qt_file target out)
+  get_target_property(file ${target} LOCATION)
+  set(${out} "${file}" PARENT_SCOPE)
+endfunction()
+
+foreach(module Core Gui Widgets)
+  quillon_qt_file(Qt6::${module} dll)
+  install(FILES "${dll}" DESTINATION bin)
+endforeach()
+# No image format plug-in: the program's pictures are compiled in.
+quillon_qt_file(Qt6::QWindowsIntegrationPlugin dll)
+install(FILES "${dll}" DESTINATION bin/plugins/platforms)
+quillon_qt_file(Qt6::QWindowsVistaStylePlugin dll)
+install(FILES "${dll}" DESTINATION bin/plugins/styles)
+file(WRITE ${PROJECT_BINARY_DIR}/qt.conf "[Paths]\nPrefix=.\n")
+install(FILES ${PROJECT_BINARY_DIR}/qt.conf DESTINATION bin)
+# Qt's Japanese texts (file dialogs, questions, the edit boxes' menus): Debian's
+# qt6-translations-l10n when cross-building, else the ones of the Qt built against.
+find_file(QUILLON_QTBASE_JA qtbase_ja.qm
+          PATHS /usr/share/qt6/translations "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}"
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(QUILLON_QTBASE_JA)
+  install(FILES ${QUILLON_QTBASE_JA} DESTINATION bin/translations)
+else()
+  message(WARNING "qtbase_ja.qm not found: the installed program shows Qt's own texts in English")
+endif()
+if(MINGW)
+  include(${PROJECT_SOURCE_DIR}/cmake/MinGWRuntime.cmake)
+  install(FILES ${QUILLON_MINGW_RUNTIME_DLLS} DESTINATION bin)
+endif()
+
+# cpack in a Windows build: an NSIS installer (a per-machine install under Program Files
+# with a Start menu entry and an uninstaller) and the same files as a ZIP.
+set(CPACK_PACKAGE_NAME Quillon)
+set(CPACK_PACKAGE_VENDOR Quillon)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quillon: sign-conversion configuration files")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Quillon)
+set(CPACK_PACKAGE_EXECUTABLES quillon "Quillon")
+set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_NSIS_MUI_ICON ${QUILLON_ICON})
+set(CPACK_NSIS_MUI_UNIICON ${QUILLON_ICON})
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\quillon.exe)
+set(CPACK_NSIS_DISPLAY_NAME "Quillon ${PROJECT_VERSION}")
+set(CPACK_NSIS_PACKAGE_NAME "Quillon ${PROJECT_VERSION}")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer for a 64-bit program: it installs under the 64-bit Program Files and
+# runs where only 64-bit programs run (as under Debian's wine64).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+include(CPack)
