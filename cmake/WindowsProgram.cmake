@@ -21,8 +21,10 @@ quillon_qt_file(Qt6::QWindowsIntegrationPlugin dll)
 install(FILES "${dll}" DESTINATION bin/plugins/platforms)
 quillon_qt_file(Qt6::QWindowsVistaStylePlugin dll)
 install(FILES "${dll}" DESTINATION bin/plugins/styles)
-file(WRITE ${PROJECT_BINARY_DIR}/qt.conf "[Paths]\nPrefix=.\n")
-install(FILES ${PROJECT_BINARY_DIR}/qt.conf DESTINATION bin)
+# Not beside the program in the build folder, where it would send Qt away from its own
+# plug-ins.
+file(WRITE ${PROJECT_BINARY_DIR}/install/qt.conf "[Paths]\nPrefix=.\n")
+install(FILES ${PROJECT_BINARY_DIR}/install/qt.conf DESTINATION bin)
 # Qt's Japanese texts (file dialogs, questions, the edit boxes' menus): Debian's
 # qt6-translations-l10n when cross-building, else the ones of the Qt built against.
 find_file(QUILLON_QTBASE_JA qtbase_ja.qm
