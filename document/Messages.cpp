@@ -41,8 +41,12 @@ std::string Hex(unsigned value, int width) {
 
 std::string Reason(std::error_code code) {
     if (!code) return {};
-    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
-        switch (code.value()) {
+    // The errno condition the code stands for: the system's codes are errno values on POSIX
+    // systems but Win32 error codes on Windows (ERROR_ACCESS_DENIED is 5, which as errno is
+    // EIO), and the standard library maps either kind to its condition.
+    const std::error_condition condition = code.default_error_condition();
+    if (condition.category() == std::generic_category()) {
+        switch (condition.value()) {
         case ENOENT: return "ファイルまたはフォルダが見つかりません。";
         case EACCES:
         case EPERM: return "アクセスが拒否されました。";
@@ -58,7 +62,11 @@ std::string Reason(std::error_code code) {
         default: break;
         }
     }
-    return code.message();
+    // The system's own words; Windows ends them with a line break.
+    std::string message = code.message();
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
 }
 
 std::string Describe(const FileError& e, FileRole role) {

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "FileError.h"
@@ -16,15 +17,24 @@ namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+// Why _wfopen failed: the Win32 error the C library keeps beside errno, which tells a file
+// open in another program (a sharing violation) from one this user may not read; errno
+// calls both EACCES.
+std::error_code OpenError() {
+    if (_doserrno != 0) return {static_cast<int>(_doserrno), std::system_category()};
+    return LastError();
+}
+
 std::FILE* Handle(std::intptr_t handle) { return reinterpret_cast<std::FILE*>(handle); }
 
 }  // namespace
 
 ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : shown_(shown) {
     errno = 0;
+    _doserrno = 0;
     std::FILE* file = _wfopen(path.c_str(), L"rbN");  // N: not inherited by child processes
     if (!file) {
-        const std::error_code openError = LastError();
+        const std::error_code openError = OpenError();
         // Windows opens no folder at all: say what it is rather than that it cannot be opened.
         std::error_code ec;
         if (fs::is_directory(path, ec)) throw FileError(FileError::Kind::NotRegularFile, shown_);

@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "ConfigFile.h"
+#include "DataFile.h"
+#include "FileBytes.h"
 #include "FileError.h"
+#include "SafeSave.h"
+#include "TempDir.h"
 
 namespace quillon {
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 
 TEST(Messages, SayWhatWentWrongWhereAndWhy) {
     using K = FileError::Kind;
@@ -58,14 +67,14 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
         {std::make_exception_ptr(
              FileError(K::NotWritable, "/d/a.txt", std::make_error_code(std::errc::permission_denied))),
          FileRole::SavedFile,
-         {"書き込みが許可されていない", "/d/a.txt", "アクセスが拒否"}},
+         {"書き込みが許可されていない", ShownPath("/d/a.txt"), "アクセスが拒否"}},
         {std::make_exception_ptr(FileError(K::UnsafeLink, "/tmp/out.txt")),
          FileRole::SavedFile,
          {"シンボリックリンク", ShownPath("/tmp/out.txt")}},
         {std::make_exception_ptr(
              FileError(K::RestoreFailed, "/d/a.txt", std::make_error_code(std::errc::no_space_on_device))),
          FileRole::SavedFile,
-         {"元の内容にも戻せません", "/d/a.txt", "空き容量"}},
+         {"元の内容にも戻せません", ShownPath("/d/a.txt"), "空き容量"}},
         {std::make_exception_ptr(FileError(K::RestoreFailed, "/d/a.txt", std::make_error_code(std::errc::io_error))
                                      .WithBackup("/d/.a.txt.quillon-backup")),
          FileRole::SavedFile,
@@ -108,6 +117,49 @@ TEST(Messages, ShowPathsWithTheSystemsSeparators) {
     EXPECT_EQ(ShownPath("C:/d/a.txt"), "C:\\d\\a.txt");
 #else
     EXPECT_EQ(ShownPath("/d/a\\b.txt"), "/d/a\\b.txt");
+#endif
+}
+
+// Failures the system reports, made for real, are named in the user's words whichever kind
+// of code the system gave: errno values, or on Windows Win32 error codes.
+TEST(Messages, NameTheSystemsRealFailures) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "held.csv", "t\nP1\nm\nmm\n");
+#ifdef _WIN32
+    // Held open by a program that shares it with no one, as a spreadsheet holds its file.
+    const HANDLE held = CreateFileW((dir / "held.csv").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#endif
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        FileRole role;
+        std::string says;
+    } cases[] = {
+        {"a missing data file", [&] { ReadDataHeader(dir / "missing.csv"); }, FileRole::DataFile,
+         "ファイルまたはフォルダが見つかりません。"},
+        {"a save into a missing folder", [&] { SaveTextFile(dir / "no" / "a.txt", "x\n"); }, FileRole::SavedFile,
+         "ファイルまたはフォルダが見つかりません。"},
+#ifdef _WIN32
+        {"a data file held open", [&] { ReadDataHeader(dir / "held.csv"); }, FileRole::DataFile,
+         "ファイルが使用中です。"},
+        {"a save over a file held open", [&] { SaveTextFile(dir / "held.csv", "x\n"); }, FileRole::SavedFile,
+         "ファイルが使用中です。"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.fail();
+            ADD_FAILURE() << "no error";
+        } catch (...) {
+            const std::string message = MessageFor(std::current_exception(), c.role);
+            EXPECT_TRUE(Contains(message, c.says)) << message;
+        }
+    }
+#ifdef _WIN32
+    CloseHandle(held);
 #endif
 }
 
