@@ -22,17 +22,36 @@ namespace {
 
 }  // namespace
 
-// Windows: a temporary file beside the target, written, flushed with FlushFileBuffers and
-// moved over the target with write-through. Links, owners and access lists are POSIX matters.
+// Windows: a temporary file beside the target, written and flushed with FlushFileBuffers,
+// then put in the target's place. An existing target is replaced with ReplaceFileW, which
+// gives the new file the old one's security descriptor, attributes, alternate streams and
+// creation time; a new file is moved into place with write-through. A target that this
+// user may not open for writing (its access list, its read-only attribute) is refused, and
+// one that another program holds open without sharing is reported as in use, before any
+// temporary file is made.
 void SaveBytes(const fs::path& path, const std::string& bytes) {
     std::error_code ec;
     const fs::file_status old = fs::status(path, ec);
-    if (fs::exists(old)) {
+    const bool exists = fs::exists(old);
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (exists) {
         if (!fs::is_regular_file(old)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
-        const DWORD attributes = GetFileAttributesW(path.c_str());
+        attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             throw FileError(FileError::Kind::NotWritable, path.u8string(),
                             std::make_error_code(std::errc::permission_denied));
+        // Opened for writing and closed again, which changes nothing in the file.
+        const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ACCESS_DENIED)
+                throw FileError(FileError::Kind::NotWritable, path.u8string(),
+                                std::error_code(static_cast<int>(error), std::system_category()));
+            WriteFailed(path, error);
+        }
+        CloseHandle(probe);
     }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(L".");
     fs::path temp;
@@ -53,8 +72,17 @@ void SaveBytes(const fs::path& path, const std::string& bytes) {
     }
     if (!error && !FlushFileBuffers(file)) error = GetLastError();
     CloseHandle(file);
-    if (!error && !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
+    if (!error) {
+        // Without a backup name, a failed ReplaceFileW leaves the old file under its name.
+        const BOOL replaced = exists ? ReplaceFileW(path.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr)
+                                     : MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+        if (!replaced) error = GetLastError();
+        // The attributes once more, for file systems that do not carry them over.
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (replaced && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept))
+            SetFileAttributesW(path.c_str(), attributes & kept);
+    }
     if (error) {
         DeleteFileW(temp.c_str());
         WriteFailed(path, error);

@@ -1,10 +1,15 @@
 #include "SafeSave.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <sddl.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <cstdio>
 
 #include "FileError.h"
 #include "FileErrorOf.h"
@@ -81,6 +86,64 @@ TEST(SaveTextFile, GivesANewFileTheMaskedModeAndKeepsAnOldFilesMode) {
     }
 #endif
 }
+
+#ifdef _WIN32
+// The access list as text (SDDL), "" where the system keeps none.
+std::wstring AccessList(const fs::path& file) {
+    DWORD size = 0;
+    GetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<char> descriptor(size);
+    wchar_t* text = nullptr;
+    if (size == 0 || !GetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+        return {};
+    std::wstring list = text;
+    LocalFree(text);
+    return list;
+}
+
+// What a save replaces is the content alone: the old file's attributes, its alternate
+// streams and its access list stay, each where this system keeps it at all.
+TEST(SaveTextFile, KeepsTheOldFilesAttributesStreamsAndAccessList) {
+    TempDir dir;
+    const fs::path file = dir / "out.txt";
+    WriteBytes(file, "old");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const bool streams = [&] {
+        const HANDLE note = CreateFileW((file.wstring() + L":note").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (note == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        WriteFile(note, "kept", 4, &written, nullptr);
+        CloseHandle(note);
+        // Wine makes a file named "out.txt:note" beside it instead.
+        if (FilesIn(dir.path()).size() == 1) return written == 4;
+        fs::remove(fs::path(file.wstring() + L":note"));
+        return false;
+    }();
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    // Full access for administrators and for the owner, read for everyone, nothing inherited.
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FA;;;OW)(A;;FR;;;WD)",
+                                                                     SDDL_REVISION_1, &wanted, nullptr));
+    SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, wanted);
+    LocalFree(wanted);
+    const std::wstring accessList = AccessList(file);
+
+    SaveTextFile(file, "new\n");
+
+    EXPECT_EQ(ReadBytes(file), "new\r\n");
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    if (streams) {
+        EXPECT_EQ(ReadBytes(fs::path(file.wstring() + L":note")), "kept");
+    }
+    EXPECT_EQ(AccessList(file), accessList);
+    std::printf("Kept here: attributes%s%s\n", streams ? ", alternate streams" : " (no alternate streams here)",
+                accessList.empty() ? " (no access lists here)" : ", the access list");
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.txt"}));
+}
+#endif
 
 TEST(SaveTextFile, FailsWithoutTouchingAnythingWhenItCannotFinish) {
     TempDir dir;
