@@ -4,6 +4,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <memory>
+#include <optional>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#endif
 
 namespace quillon {
 namespace {
@@ -40,6 +47,38 @@ QString& LastFolder() {
     return folder;
 }
 
+// Qt's file dialog reads its state (history, last folder, view) from the user's settings
+// as it is made and writes it back as it goes. Elsewhere those settings are kept out of
+// reach at start-up (KeepNoSettings); on Windows they are the registry key
+// HKEY_CURRENT_USER\Software\QtProject, which every Qt program shares and no path can
+// move. So while a dialog is made and while it goes, HKEY_CURRENT_USER stands for an empty
+// volatile key of this run, which the system never stores and which is deleted at once:
+// the dialog finds nothing there, and can make no lasting key under it.
+class OwnUserRegistry {
+public:
+#ifdef _WIN32
+    OwnUserRegistry() {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, name_.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                            &key_, nullptr) == ERROR_SUCCESS)
+            RegOverridePredefKey(HKEY_CURRENT_USER, key_);
+        else
+            key_ = nullptr;
+    }
+    ~OwnUserRegistry() {
+        if (!key_) return;
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegCloseKey(key_);
+        RegDeleteKeyW(HKEY_CURRENT_USER, name_.c_str());
+    }
+    OwnUserRegistry(const OwnUserRegistry&) = delete;
+    OwnUserRegistry& operator=(const OwnUserRegistry&) = delete;
+
+private:
+    const std::wstring name_ = L"Volatile Environment\\Quillon-" + std::to_wstring(GetCurrentProcessId());
+    HKEY key_ = nullptr;
+#endif
+};
+
 }  // namespace
 
 TFileDialog::TFileDialog(Kind kind, const QString& filter, QWidget* owner)
@@ -59,7 +98,10 @@ bool TFileDialog::Execute() {
     }
     // A dialog for this run alone: nothing of it, its completion pop-up included, outlives
     // the run. What a dialog offers comes from FileName and the run's last folder.
-    QFileDialog dialog(owner_);
+    std::unique_ptr<QFileDialog> made;
+    std::optional<OwnUserRegistry> ownRegistry(std::in_place);
+    made = std::make_unique<QFileDialog>(owner_);
+    QFileDialog& dialog = *made;
     // Qt's own dialog: the desktop's native ones refuse names of files that do not exist.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -77,13 +119,15 @@ bool TFileDialog::Execute() {
     } else if (!LastFolder().isEmpty()) {
         dialog.setDirectory(LastFolder());
     }
+    ownRegistry.reset();
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    if (!chosen) {
+    if (chosen)
+        SetChosen(dialog.selectedFiles().first());
+    else
         LastFolder() = dialog.directory().absolutePath();
-        return false;
-    }
-    SetChosen(dialog.selectedFiles().first());
-    return true;
+    ownRegistry.emplace();
+    made.reset();
+    return chosen;
 }
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDebug>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -62,9 +64,8 @@ TEST(QtTexts, AreJapanese) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&').left(2), "はい");
     EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&').left(3), "いいえ");
-    QFileDialog dialog(nullptr);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    EXPECT_NE(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), "Look in:");
+    // The file dialog's texts, without a dialog that would keep its state on Windows.
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
     EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Undo"), "&Undo");
 }
 
@@ -424,8 +425,26 @@ TEST_F(OpenWindow, RefusedReplaceIsNotOfferedAgain) {
     EXPECT_EQ(Dialog("SaveDialog1")->FileName, kept);
 }
 
-// Nothing is written to the user's folders: the dialogs run in a child process whose home
-// and configuration folders are empty temporary folders, which stay empty.
+#ifdef _WIN32
+// What Qt programs keep in the registry on Windows, where Qt's file dialog would keep its
+// state: every value under HKEY_CURRENT_USER\Software\QtProject.
+QStringList QtRegistry() {
+    // Opened at the Software key, which exists: QSettings would make a key it is opened at.
+    QSettings settings(QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat);
+    settings.beginGroup(QStringLiteral("QtProject"));
+    QStringList values;
+    for (const QString& key : settings.allKeys()) {
+        QString value;
+        QDebug(&value) << settings.value(key);
+        values << key + QLatin1Char('=') + value;
+    }
+    return values;
+}
+#endif
+
+// Nothing is written to the user's folders (or on Windows to the registry): the dialogs
+// run in a child process whose home and configuration folders are empty temporary folders,
+// which stay empty.
 TEST(UserFolders, DialogsWriteNothing) {
     if (qEnvironmentVariableIsSet("QUILLON_DIALOG_CHILD")) {
         TempDir dir;
@@ -453,6 +472,9 @@ TEST(UserFolders, DialogsWriteNothing) {
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
     child.setProcessEnvironment(env);
+#ifdef _WIN32
+    const QStringList registry = QtRegistry();
+#endif
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UserFolders.DialogsWriteNothing")});
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
@@ -461,6 +483,9 @@ TEST(UserFolders, DialogsWriteNothing) {
          it.hasNext();)
         left << it.next();
     EXPECT_EQ(left, QStringList({home.path() + "/.config"}));
+#ifdef _WIN32
+    EXPECT_EQ(QtRegistry(), registry);
+#endif
 }
 
 }  // namespace
