@@ -42,11 +42,12 @@ void InstallFontSubstitutes() {
     const QStringList fixed = {"IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP", "VL Gothic",
                                "TakaoGothic", "Droid Sans Fallback", "WenQuanYi Zen Hei Mono"};
     for (const auto& [design, wanted] : {std::pair{kMsPGothic, proportional}, std::pair{kMsGothic, fixed}}) {
-        const QString installed = InstalledFamily(wanted);
+        // A design font that is installed (as on a Japanese Windows) is used as it is.
+        const QString installed = InstalledFamily(QStringList{design} + wanted);
         if (installed.isEmpty()) continue;
         ResolvedFamilies().insert(design, installed);
         // Fonts asked for by the design's name elsewhere land on the same family.
-        QFont::insertSubstitution(design, installed);
+        if (installed != design) QFont::insertSubstitution(design, installed);
     }
 }
 

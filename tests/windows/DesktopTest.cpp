@@ -57,6 +57,17 @@ TEST(DesignFonts, ResolveToTheInstalledProportionalAndFixedFaces) {
     }
 }
 
+// Where the design's fonts are installed themselves (on a Japanese Windows, or under Wine
+// with its font replacements), they are used as they are, not replaced.
+TEST(DesignFonts, AreUsedAsTheyAreWhereInstalled) {
+    for (const QString& design : {kMsPGothic, kMsGothic}) {
+        if (!QFontDatabase::hasFamily(design)) GTEST_SKIP() << "the design's fonts are not installed here";
+        const QFont font = DesignFont(design, 13, false);
+        EXPECT_EQ(QFont::substitutes(design), QStringList()) << design.toStdString();
+        EXPECT_EQ(font.family(), QFontInfo(QFont(design)).family()) << design.toStdString();
+    }
+}
+
 // ---- Qt's own texts ----------------------------------------------------------------------
 
 TEST(QtTexts, AreJapanese) {
