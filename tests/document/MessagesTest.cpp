@@ -20,7 +20,6 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-
 TEST(Messages, SayWhatWentWrongWhereAndWhy) {
     using K = FileError::Kind;
     using Field = LineBreakingText::Field;
