@@ -74,8 +74,11 @@ void SaveBytes(const fs::path& path, const std::string& bytes) {
     CloseHandle(file);
     if (!error) {
         // Without a backup name, a failed ReplaceFileW leaves the old file under its name.
-        const BOOL replaced = exists ? ReplaceFileW(path.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr)
-                                     : MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+        // Given whole paths: Wine's cannot take a bare file name.
+        const fs::path replacedPath = fs::absolute(path, ec), replacement = fs::absolute(temp, ec);
+        const BOOL replaced =
+            exists ? ReplaceFileW(replacedPath.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr)
+                   : MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
         if (!replaced) error = GetLastError();
         // The attributes once more, for file systems that do not carry them over.
         constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
