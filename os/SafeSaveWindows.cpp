@@ -41,9 +41,9 @@ void SaveBytes(const fs::path& path, const std::string& bytes) {
             throw FileError(FileError::Kind::NotWritable, path.u8string(),
                             std::make_error_code(std::errc::permission_denied));
         // Opened for writing and closed again, which changes nothing in the file.
-        const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE probe =
+            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (probe == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             if (error == ERROR_ACCESS_DENIED)
@@ -81,8 +81,8 @@ void SaveBytes(const fs::path& path, const std::string& bytes) {
                    : MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
         if (!replaced) error = GetLastError();
         // The attributes once more, for file systems that do not carry them over.
-        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        constexpr DWORD kept =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         if (replaced && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept))
             SetFileAttributesW(path.c_str(), attributes & kept);
     }

@@ -126,8 +126,8 @@ TEST(Messages, NameTheSystemsRealFailures) {
     testing::WriteBytes(dir / "held.csv", "t\nP1\nm\nmm\n");
 #ifdef _WIN32
     // Held open by a program that shares it with no one, as a spreadsheet holds its file.
-    const HANDLE held = CreateFileW((dir / "held.csv").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held = CreateFileW((dir / "held.csv").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 #endif
     const struct {
