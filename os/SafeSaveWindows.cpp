@@ -46,9 +46,10 @@ void SaveBytes(const fs::path& path, const std::string& bytes) {
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (probe == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            if (error == ERROR_ACCESS_DENIED)
-                throw FileError(FileError::Kind::NotWritable, path.u8string(),
-                                std::error_code(static_cast<int>(error), std::system_category()));
+            const std::error_code code(static_cast<int>(error), std::system_category());
+            if (error == ERROR_ACCESS_DENIED) throw FileError(FileError::Kind::NotWritable, path.u8string(), code);
+            if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+                throw FileError(FileError::Kind::InUse, path.u8string(), code);
             WriteFailed(path, error);
         }
         CloseHandle(probe);

@@ -108,7 +108,7 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
     }
     EXPECT_TRUE(Contains(NotConfigFileWarning("/d/a.csv"), "構成ファイルではないようです"))
         << NotConfigFileWarning("/d/a.csv");
-    EXPECT_TRUE(Contains(NotConfigFileWarning("/d/a.csv"), "/d/a.csv"));
+    EXPECT_TRUE(Contains(NotConfigFileWarning("/d/a.csv"), ShownPath("/d/a.csv")));
 }
 
 TEST(Messages, ShowPathsWithTheSystemsSeparators) {

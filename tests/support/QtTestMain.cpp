@@ -9,7 +9,7 @@
 int main(int argc, char* argv[]) {
     // No display is needed: CTest sets the offscreen platform, and the build's listing of
     // the tests runs without that setting.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QUILLON_TEST_OFFSCREEN);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     quillon::SetUpDesktop();

@@ -500,6 +500,9 @@ TEST_F(BaseState, AReadErrorAfterTheOpenChangesNothing) {
 // the byte, which is also the text of another file's valid name beside it: the window must
 // refuse the name, never open or write the look-alike.
 TEST_F(BaseState, ANameThatIsNotUtf8IsRefusedNotTakenForItsLookAlike) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names are UTF-16: no name holds bytes that are not text";
+#endif
     const std::string bad = "cfg\xff.txt", lookAlike = "cfg\xEF\xBF\xBD.txt";
     const std::string badBytes = kTitle + "\r\nbad memo\r\nT,1,X,mm\r\n";
     const std::string lookAlikeBytes = kTitle + "\r\nlook-alike memo\r\nC,1,Y,mm\r\n";

@@ -402,7 +402,7 @@ TEST_F(OpenWindow, AFileFromOutsideSetsWhereTheDialogsStart) {
     TempDir other;
     WriteBytes(other / "d.csv", "t\nP1\nm\nmm\n");
     WriteBytes(other / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\n");
-    const QString folder = QString::fromStdString(other.path().string());
+    const QString folder = QtPath(other.path());
     const struct {
         const char* file;
         const char* button;

@@ -23,7 +23,10 @@ using testing::Numbered;
 
 class UserWork : public OpenWindow {
 protected:
-    QString Path(const std::string& name) { return QString::fromStdString((dir / name).string()); }
+    // As the labels show it, with the system's separators.
+    QString Path(const std::string& name) {
+        return QDir::toNativeSeparators(QString::fromStdString((dir / name).string()));
+    }
     // A data file of `n` channels named P1 .. Pn.
     std::filesystem::path DataFile(int n) {
         const std::filesystem::path path = dir / ("d" + std::to_string(n) + ".csv");
@@ -381,7 +384,9 @@ TEST_F(UserWork, CutCellsAndPathsShowTheirWholeTextAsATooltip) {
     EXPECT_EQ(TooltipAt(label5, QPoint(5, 5)), Path(folder + "/d.csv"));
 
     NewTable(DataFile(2));
+#ifndef _WIN32  // Windows' temporary folder makes no path short enough to be shown whole
     EXPECT_EQ(TooltipAt(Find<QLabel>("Label5"), QPoint(5, 5)), "") << "a short path is shown whole";
+#endif
     Save(QString::fromStdString((dir / folder / "out").string()));
     EXPECT_EQ(TooltipAt(Find<QLabel>("Label9"), QPoint(5, 5)), Path(folder + "/out.txt"));
     QToolTip::hideText();
