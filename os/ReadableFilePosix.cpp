@@ -11,7 +11,6 @@
 #include "FileError.h"
 #include "ReadableFile.h"
 #include "SafeSave.h"
-#include "TextReaderHooks.h"
 
 namespace quillon {
 
@@ -87,10 +86,6 @@ ReadableFile::~ReadableFile() { ::close(static_cast<int>(handle_)); }
 std::size_t ReadableFile::Read(char* to, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
-        if (testing_hooks::readErrno) {
-            if (const int e = testing_hooks::readErrno())
-                throw FileError(FileError::Kind::CannotRead, shown_, {e, std::generic_category()});
-        }
         const ssize_t n = ::read(static_cast<int>(handle_), to + got, size - got);
         if (n < 0) {
             if (errno == EINTR) continue;

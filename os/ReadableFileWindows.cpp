@@ -7,7 +7,6 @@
 
 #include "FileError.h"
 #include "ReadableFile.h"
-#include "TextReaderHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -61,10 +60,6 @@ ReadableFile::~ReadableFile() { std::fclose(Handle(handle_)); }
 std::size_t ReadableFile::Read(char* to, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
-        if (testing_hooks::readErrno) {
-            if (const int e = testing_hooks::readErrno())
-                throw FileError(FileError::Kind::CannotRead, shown_, {e, std::generic_category()});
-        }
         const std::size_t n = std::fread(to + got, 1, size - got, Handle(handle_));
         if (n == 0) {
             if (std::ferror(Handle(handle_))) throw FileError(FileError::Kind::CannotRead, shown_, LastError());

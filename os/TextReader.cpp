@@ -47,6 +47,10 @@ bool TextReader::Fill() {
         // Only what is left of the size at the open is asked for: a short file costs no
         // read that finds its end.
         const auto ask = static_cast<std::size_t>(std::min<std::uintmax_t>(block_, left_));
+        if (ask && testing_hooks::readErrno) {
+            if (const int e = testing_hooks::readErrno())
+                throw FileError(FileError::Kind::CannotRead, path_, {e, std::generic_category()});
+        }
         len_ = ask ? file_->Read(buffer_.get(), ask) : 0;
         left_ = len_ < ask ? 0 : left_ - len_;
         data_ = buffer_.get();
