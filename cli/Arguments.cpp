@@ -14,7 +14,7 @@ const std::string* ParsedArguments::Value(const std::string& name) const {
     return nullptr;
 }
 
-ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs) {
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const std::vector<KnownOption>& known) {
     ParsedArguments parsed;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -31,7 +31,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const 
         std::string name;
         std::string value;
         bool hasValue = false;
-        const OptionSpec* spec = nullptr;
+        const KnownOption* option = nullptr;
         if (isLong) {
             const std::size_t equals = argument.find('=');
             name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
@@ -39,23 +39,23 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const 
                 value = argument.substr(equals + 1);
                 hasValue = true;
             }
-            for (const OptionSpec& s : specs)
-                if (name == s.name) spec = &s;
+            for (const KnownOption& s : known)
+                if (name == s.name) option = &s;
         } else if (argument.size() == 2) {
-            for (const OptionSpec& s : specs)
-                if (s.shortName == argument[1]) spec = &s;
+            for (const KnownOption& s : known)
+                if (s.shortName == argument[1]) option = &s;
         }
-        if (!spec) throw UsageError("不明なオプションです: " + argument);
+        if (!option) throw UsageError("不明なオプションです: " + argument);
         const std::string shown = isLong ? "--" + name : argument;
-        if (spec->takesValue && !hasValue) {
+        if (option->takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) throw UsageError("オプション " + shown + " には値が必要です。");
             value = arguments[++i];
-        } else if (!spec->takesValue && hasValue) {
+        } else if (!option->takesValue && hasValue) {
             throw UsageError("オプション " + shown + " は値をとりません。");
         }
-        if (!spec->repeatable && parsed.Has(spec->name))
-            throw UsageError("オプション --" + std::string(spec->name) + " は一度だけ指定できます。");
-        parsed.options.emplace_back(spec->name, value);
+        if (!option->repeatable && parsed.Has(option->name))
+            throw UsageError("オプション --" + std::string(option->name) + " は一度だけ指定できます。");
+        parsed.options.emplace_back(option->name, value);
     }
     return parsed;
 }

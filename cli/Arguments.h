@@ -14,7 +14,7 @@ public:
     explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-struct OptionSpec {
+struct KnownOption {
     const char* name;         // the long name without "--"
     char shortName;           // a one-letter name after "-", or 0
     bool takesValue;          // "--name VALUE" or "--name=VALUE"
@@ -30,9 +30,9 @@ struct ParsedArguments {
     const std::string* Value(const std::string& name) const;
 };
 
-// Parses `arguments` against `specs`. "--" ends the options; a lone "-" is positional.
+// Parses `arguments` against `known`. "--" ends the options; a lone "-" is positional.
 // Throws UsageError for an unknown option, a missing value, a value given to an option
 // that takes none, or an option given twice that may be given once.
-ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs);
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const std::vector<KnownOption>& known);
 
 }  // namespace quillon::cli

@@ -44,21 +44,21 @@ const char kHelp[] =
     "json は元のバイトも *_sjis に 16 進で示します。ファイルに書き込むのは new と set だけで、\n"
     "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり、2 引数の誤りやファイルのエラー。\n";
 
-const OptionSpec kHelpOption{"help", 'h', false};
-const OptionSpec kConvert{"convert", 0, true, true};
-const OptionSpec kKeep{"keep", 0, true, true};
-const OptionSpec kMemo{"memo", 0, true};
-const OptionSpec kOutput{"output", 'o', true};
-const OptionSpec kForce{"force", 'f', false};
-const OptionSpec kStrain{"strain", 0, false};
-const OptionSpec kNoStrain{"no-strain", 0, false};
-const OptionSpec kFormat{"format", 0, true};
+const KnownOption kHelpOption{"help", 'h', false};
+const KnownOption kConvert{"convert", 0, true, true};
+const KnownOption kKeep{"keep", 0, true, true};
+const KnownOption kMemo{"memo", 0, true};
+const KnownOption kOutput{"output", 'o', true};
+const KnownOption kForce{"force", 'f', false};
+const KnownOption kStrain{"strain", 0, false};
+const KnownOption kNoStrain{"no-strain", 0, false};
+const KnownOption kFormat{"format", 0, true};
 
 struct Command {
     const char* name;
     std::size_t minFiles;
     std::size_t maxFiles;  // 0: no upper bound
-    std::vector<OptionSpec> options;
+    std::vector<KnownOption> options;
     int (*run)(const ParsedArguments&);
 };
 

@@ -81,9 +81,9 @@ TEST(SelectionParse, NumbersNamesAndUnits) {
 }
 
 TEST(ArgumentParser, TakesOptionsFromItsTable) {
-    const std::vector<OptionSpec> specs = {{"output", 'o', true}, {"force", 'f', false}, {"keep", 0, true, true}};
+    const std::vector<KnownOption> known = {{"output", 'o', true}, {"force", 'f', false}, {"keep", 0, true, true}};
     const ParsedArguments p =
-        ParseArguments({"a", "-o", "out", "--keep", "1", "--keep=name:x=y", "-f", "--", "--force", "-"}, specs);
+        ParseArguments({"a", "-o", "out", "--keep", "1", "--keep=name:x=y", "-f", "--", "--force", "-"}, known);
     EXPECT_EQ(p.positional, (std::vector<std::string>{"a", "--force", "-"}));
     EXPECT_EQ(p.options, (std::vector<std::pair<std::string, std::string>>{
                              {"output", "out"}, {"keep", "1"}, {"keep", "name:x=y"}, {"force", ""}}));
@@ -93,7 +93,7 @@ TEST(ArgumentParser, TakesOptionsFromItsTable) {
     const std::vector<std::vector<std::string>> bad = {{"--unknown"}, {"-x"},        {"-o"},
                                                        {"--output"},  {"--force=1"}, {"-o", "a", "--output", "b"},
                                                        {"-f", "-f"},  {"-of"}};
-    for (const auto& arguments : bad) EXPECT_THROW(ParseArguments(arguments, specs), UsageError);
+    for (const auto& arguments : bad) EXPECT_THROW(ParseArguments(arguments, known), UsageError);
 }
 
 TEST(TerminalText, WideCharactersTakeTwoColumns) {
