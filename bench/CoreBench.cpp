@@ -15,10 +15,10 @@
 
 #include "ChannelMarks.h"
 #include "ChannelTable.h"
-#include "Document.h"
-#include "ConfigFile.h"
 #include "Comparisons.h"
+#include "ConfigFile.h"
 #include "DataFile.h"
+#include "Document.h"
 #include "FileBytes.h"
 #include "MyStr.h"
 #include "TempDir.h"
@@ -48,8 +48,7 @@ std::string Printf(const char* format, int k) {
 // Names of 8 bytes, memos of 8 bytes, a mix of units with the strain unit among them.
 std::string Header() {
     const std::string units[] = {"mm", testing::kMu, "kN", "V"};
-    return "Orrery standard data,2024/05/01 10:00:00\r\n" +
-           HeaderLine([](int k) { return Printf("PT%06d", k); }) +
+    return "Orrery standard data,2024/05/01 10:00:00\r\n" + HeaderLine([](int k) { return Printf("PT%06d", k); }) +
            HeaderLine([](int k) { return Printf("memo%04d", k); }) +
            HeaderLine([&](int k) { return units[(k - 1) % 4]; });
 }
@@ -67,8 +66,7 @@ public:
         if (fs::exists(file)) return file;
         std::string bytes = Header();
         if (size) {
-            const std::string values =
-                HeaderLine([](int k) { return Printf("-0.%06d", (k - 1) * 8377 % 1000000); });
+            const std::string values = HeaderLine([](int k) { return Printf("-0.%06d", (k - 1) * 8377 % 1000000); });
             while (bytes.size() < 128 * 1024) bytes += values;
         }
         testing::WriteBytes(file, bytes);
@@ -90,9 +88,8 @@ struct FileSize {
     const char* title;
     std::uintmax_t bytes;
 };
-constexpr FileSize kSizes[] = {{"4_lines", "4 lines", 0},
-                                {"100_MB", "100 MB", 100'000'000},
-                                {"10_GB", "10 GB sparse", 10'000'000'000}};
+constexpr FileSize kSizes[] = {
+    {"4_lines", "4 lines", 0}, {"100_MB", "100 MB", 100'000'000}, {"10_GB", "10 GB sparse", 10'000'000'000}};
 
 // ---- Reading the header of a data file -------------------------------------------------
 
@@ -197,8 +194,8 @@ const int kHeaderBenchmarks = [] {
         Fastest(benchmark::RegisterBenchmark((quillon + size.name).c_str(), QuillonHeader, size));
         Fastest(benchmark::RegisterBenchmark((same + size.name).c_str(), SameResultHeader, size));
         Fastest(benchmark::RegisterBenchmark((plain + size.name).c_str(), PlainHeader, size));
-        AddComparison({std::string("Data-file header, ") + size.title, quillon + size.name, same + size.name,
-                       1.2, plain + size.name});
+        AddComparison({std::string("Data-file header, ") + size.title, quillon + size.name, same + size.name, 1.2,
+                       plain + size.name});
     }
     // The same time whatever the file's size.
     for (const FileSize& size : {kSizes[1], kSizes[2]})
@@ -258,8 +255,7 @@ const int kSplitBenchmarks = [] {
     Fastest(benchmark::RegisterBenchmark("SplitFields/4_KiB_line", QuillonSplitLong));
     Fastest(benchmark::RegisterBenchmark("SplitFields/120_fields", QuillonSplit));
     Fastest(benchmark::RegisterBenchmark("MemchrLoop/120_fields", PlainSplit));
-    AddComparison(
-        {"SplitFields, one 120-field line", "SplitFields/120_fields", "MemchrLoop/120_fields", 2.0});
+    AddComparison({"SplitFields, one 120-field line", "SplitFields/120_fields", "MemchrLoop/120_fields", 2.0});
     return 0;
 }();
 
@@ -270,9 +266,11 @@ const std::string kMemo = "benchmark memo";
 // A table of 120 rows, made as the window makes it: from a data file's header.
 const ChannelTable& Table() {
     static const ChannelTable table = [] {
-        Document d;
-        d.NewFromDataFile(Folder().DataFile("4_lines", 0), true);
-        return d.Table();
+        ChannelTable t;
+        t.WriteHeaderRow();
+        ChannelTable::Change change = t.NewTable(ReadDataHeader(Folder().DataFile("4_lines", 0)), true);
+        t.Swap(change);
+        return t;
     }();
     return table;
 }
@@ -413,12 +411,12 @@ void SameResultLoad(benchmark::State& state, int rows) {
     PlainLoad check;
     Document document;
     document.LoadConfigFile(file);
-    const ChannelTable& quillon = document.Table();
+    const Document& quillon = document;
     const std::string& memo = document.Memo();
     bool same = LoadPlainly(file.c_str(), buffer, check) && check.memo == memo &&
                 static_cast<int>(check.rows.size()) == quillon.ChannelCount();
     for (int row = 1; same && row <= quillon.ChannelCount(); ++row)
-        for (int column : {ChannelTable::kNumber, ChannelTable::kName, ChannelTable::kUnit, ChannelTable::kSign})
+        for (int column : {Document::kNumber, Document::kName, Document::kUnit, Document::kSign})
             same = same && check.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] ==
                                quillon.Cell(column, row);
     if (!same) state.SkipWithError("the same-result load gives other cells than Quillon");
@@ -447,7 +445,8 @@ void PlainRead(benchmark::State& state, int rows) {
 // (made on first use) and saved: its wall time, the fsync included, against one write and
 // fsync of the same bytes.
 Document& LongDocument() {
-    static Document document = [] {
+    static Document document;
+    static const bool loaded = [] {
         std::string bytes = std::string(kConfigTitle) + "\r\n" + kMemo + "\r\n";
         for (int k = 1; k <= kMaxConfigChannels; ++k) {
             const std::string start = (k % 4 == 1 ? "C," : "T,") + std::to_string(k) + ",";
@@ -455,10 +454,10 @@ Document& LongDocument() {
         }
         const fs::path file = Folder().path() / "long.txt";
         testing::WriteBytes(file, bytes);
-        Document d;
-        d.LoadConfigFile(file);
-        return d;
+        document.LoadConfigFile(file);
+        return true;
     }();
+    (void)loaded;
     return document;
 }
 
@@ -494,8 +493,8 @@ const int kTableBenchmarks = [] {
     Fastest(benchmark::RegisterBenchmark("ChannelTable_Save/120_rows", QuillonSave));
     Fastest(benchmark::RegisterBenchmark("SameResultSave/120_rows", SameResultSave));
     Fastest(benchmark::RegisterBenchmark("PlainWrite/120_rows", PlainWrite));
-    AddComparison({"Save a table of 120 rows (durable)", "ChannelTable_Save/120_rows", "SameResultSave/120_rows",
-                   1.2, "PlainWrite/120_rows"});
+    AddComparison({"Save a table of 120 rows (durable)", "ChannelTable_Save/120_rows", "SameResultSave/120_rows", 1.2,
+                   "PlainWrite/120_rows"});
     // 5,000 rows is the most a configuration file may have.
     for (int rows : {kChannels, kMaxConfigChannels}) {
         const std::string n = "/" + std::to_string(rows);
@@ -506,8 +505,8 @@ const int kTableBenchmarks = [] {
     const std::string load120 = "Load a table of 120 rows";
     AddComparison({load120, "ChannelTable_Load/120", "SameResultLoad/120", 1.3, "PlainRead/120"});
     // The ratio at the largest file may be no worse than at an ordinary one.
-    AddComparison({"Load a table of 5,000 rows", "ChannelTable_Load/5000", "SameResultLoad/5000", 1.0,
-                   "PlainRead/5000", "", load120});
+    AddComparison({"Load a table of 5,000 rows", "ChannelTable_Load/5000", "SameResultLoad/5000", 1.0, "PlainRead/5000",
+                   "", load120});
     return 0;
 }();
 

@@ -29,11 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "ChannelTable.h"
 #include "Comparisons.h"
+#include "DocumentHooks.h"
 #include "FileBytes.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
+#include "OpenWindowAccess.h"
 #include "StartUp.h"
 #include "TempDir.h"
 
@@ -273,7 +274,9 @@ void DoubleClick(Ui& ui, int) {
 }
 
 // The table behind the window, for cells no file can bring.
-ChannelTable& Table(Ui& ui) { return const_cast<ChannelTable&>(ui.Open().Table()); }
+void SetCell(Ui& ui, int column, int row, std::string text) {
+    testing_hooks::SetCell(OpenWindowAccess::Doc(ui.Open()), column, row, std::move(text));
+}
 
 // Two Shift-JIS bytes per character: 計 over and over.
 std::string LongCell() {
@@ -328,7 +331,7 @@ std::vector<Interaction> Interactions() {
     list.push_back({"UI_Load/1_MiB_cell", "Load, 120 rows with a 1 MiB cell", 30,
                     [](Ui& ui) {
                         ui.NewTable();
-                        Table(ui).SetCell(ChannelTable::kMemo, 1, LongCell());
+                        SetCell(ui, Document::kMemo, 1, LongCell());
                         DiscardUnsaved(ui);
                         Loaded(120)(ui);
                     },
@@ -336,8 +339,8 @@ std::vector<Interaction> Interactions() {
     list.push_back({"UI_DoubleClick/1_MiB_cell", "Double-click, a 1 MiB cell", 40,
                     [](Ui& ui) {
                         Loaded(120)(ui);
-                        Table(ui).SetCell(ChannelTable::kName, 1, LongCell());
-                        Table(ui).SetCell(ChannelTable::kMemo, 1, LongCell());
+                        SetCell(ui, Document::kName, 1, LongCell());
+                        SetCell(ui, Document::kMemo, 1, LongCell());
                     },
                     DoubleClick});
     // The real dialogs, shown until drawn, then cancelled.

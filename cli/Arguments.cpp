@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Messages.h"
+
 namespace quillon::cli {
 
 bool ParsedArguments::Has(const std::string& name) const {
@@ -45,16 +47,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const 
             for (const KnownOption& s : known)
                 if (s.shortName == argument[1]) option = &s;
         }
-        if (!option) throw UsageError("不明なオプションです: " + argument);
+        if (!option) throw UsageError(UnknownOptionRefusal(argument));
         const std::string shown = isLong ? "--" + name : argument;
         if (option->takesValue && !hasValue) {
-            if (i + 1 >= arguments.size()) throw UsageError("オプション " + shown + " には値が必要です。");
+            if (i + 1 >= arguments.size()) throw UsageError(OptionNeedsValueRefusal(shown));
             value = arguments[++i];
         } else if (!option->takesValue && hasValue) {
-            throw UsageError("オプション " + shown + " は値をとりません。");
+            throw UsageError(OptionTakesNoValueRefusal(shown));
         }
-        if (!option->repeatable && parsed.Has(option->name))
-            throw UsageError("オプション --" + std::string(option->name) + " は一度だけ指定できます。");
+        if (!option->repeatable && parsed.Has(option->name)) throw UsageError(OptionTwiceRefusal(option->name));
         parsed.options.emplace_back(option->name, value);
     }
     return parsed;

@@ -85,7 +85,7 @@ void Print(std::string_view text) { Write(Stream::Out, text); }
 void Warn(std::string_view text) { Write(Stream::Error, std::string(kProgram) + ": " + std::string(text)); }
 
 int Run(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return Usage("サブコマンドを指定してください (new, set, show, check, preview)。");
+    if (arguments.empty()) return Usage(NoSubcommandRefusal());
     const std::string& first = arguments[0];
     if (first == "-h" || first == "--help" || first == "help") {
         Print(kHelp);
@@ -98,7 +98,7 @@ int Run(const std::vector<std::string>& arguments) {
     const Command* command = nullptr;
     for (const Command& c : Commands())
         if (first == c.name) command = &c;
-    if (!command) return Usage("不明なサブコマンドです: " + first);
+    if (!command) return Usage(UnknownSubcommandRefusal(first));
     try {
         const ParsedArguments parsed = ParseArguments({arguments.begin() + 1, arguments.end()}, command->options);
         if (parsed.Has("help")) {
@@ -107,7 +107,7 @@ int Run(const std::vector<std::string>& arguments) {
         }
         const std::size_t files = parsed.positional.size();
         if (files < command->minFiles || (command->maxFiles && files > command->maxFiles))
-            throw UsageError(std::string(command->name) + " に渡すファイルの数が正しくありません。");
+            throw UsageError(FileCountRefusal(command->name));
         return command->run(parsed);
     } catch (const UsageError& e) {
         return Usage(e.what());
@@ -121,18 +121,23 @@ int Run(const std::vector<std::string>& arguments) {
 }
 
 std::filesystem::path PathArgument(const std::string& argument) {
-    if (argument.empty()) throw UsageError("ファイル名が空です。");
+    if (argument.empty()) throw UsageError(EmptyFileNameRefusal());
     return std::filesystem::u8path(argument);
 }
 
 std::string Shown(const std::filesystem::path& path) { return ShownPath(path.u8string()); }
+
+bool StrainOption(const ParsedArguments& arguments) {
+    if (arguments.Has("strain") && arguments.Has("no-strain")) throw UsageError(StrainOptionsRefusal());
+    return !arguments.Has("no-strain");
+}
 
 Format FormatOption(const ParsedArguments& arguments) {
     const std::string* format = arguments.Value("format");
     if (!format || *format == "text") return Format::Text;
     if (*format == "tsv") return Format::Tsv;
     if (*format == "json") return Format::Json;
-    throw UsageError("--format には text、tsv、json のいずれかを指定してください: " + *format);
+    throw UsageError(FormatRefusal(*format));
 }
 
 }  // namespace quillon::cli

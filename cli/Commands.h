@@ -35,6 +35,10 @@ std::filesystem::path PathArgument(const std::string& argument);
 // A path as messages and output show it.
 std::string Shown(const std::filesystem::path& path);
 
+// Whether a new table marks the strain channels: on unless --no-strain. Throws UsageError
+// when both --strain and --no-strain are given.
+bool StrainOption(const ParsedArguments& arguments);
+
 enum class Format { Text, Tsv, Json };
 // The --format option: text (the default), tsv or json.
 Format FormatOption(const ParsedArguments& arguments);

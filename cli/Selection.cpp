@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "Arguments.h"
-#include "ChannelMarks.h"
+#include "Messages.h"
 #include "ShiftJisText.h"
 #include "Text.h"
 #include "Unicode.h"
@@ -101,26 +101,24 @@ bool GlobMatches(std::u32string_view pattern, std::u32string_view text) {
 
 Selection ParseSelection(const std::string& text) {
     Selection s;
-    const auto invalid = [&text](const std::string& why) {
-        return UsageError("選択「" + text + "」が正しくありません。" + why);
+    const auto invalid = [&text](SelectionFault fault, const std::string& item = {}) {
+        return UsageError(SelectionRefusal(text, fault, item));
     };
     if (text.compare(0, 5, "name:") == 0) {
         s.kind = Selection::Kind::Name;
-        if (!Utf8ToUtf16(text.substr(5))) throw invalid("UTF-8 ではない文字があります。");
+        if (!Utf8ToUtf16(text.substr(5))) throw invalid(SelectionFault::NotUtf8);
         s.glob = CodePoints(text.substr(5));
         return s;
     }
     if (text.compare(0, 5, "unit:") == 0) {
         s.kind = Selection::Kind::Unit;
-        const std::string unit = text.substr(5);
-        if (unit == "\xCE\xBC" || unit == "\xC2\xB5" || unit == "u") {  // μ, µ, u
-            s.unit = std::string(kStrainUnit);
-            return s;
-        }
+        std::string unit = text.substr(5);
+        // The micro sign, which Shift-JIS lacks, and "u" name the strain unit μ too.
+        if (unit == "\xC2\xB5" || unit == "u") unit = "\xCE\xBC";
         const std::optional<std::u16string> wide = Utf8ToUtf16(unit);
-        if (!wide) throw invalid("UTF-8 ではない文字があります。");
+        if (!wide) throw invalid(SelectionFault::NotUtf8);
         std::optional<std::string> bytes = Utf16ToShiftJis(*wide);
-        if (!bytes) throw invalid("Shift-JIS で表せない文字があります。");
+        if (!bytes) throw invalid(SelectionFault::NotShiftJis);
         s.unit = std::move(*bytes);
         return s;
     }
@@ -132,9 +130,8 @@ Selection ParseSelection(const std::string& text) {
         const std::size_t dash = item.find('-');
         const int first = ChannelNumber(item.substr(0, dash));
         const int last = dash == std::string_view::npos ? first : ChannelNumber(item.substr(dash + 1));
-        if (first == 0 || last == 0)
-            throw invalid("チャンネル番号（1,3,7-12 など）、name:パターン、unit:単位 のいずれかを指定してください。");
-        if (last < first) throw invalid("範囲 " + std::string(item) + " は逆順です。");
+        if (first == 0 || last == 0) throw invalid(SelectionFault::NotASelection);
+        if (last < first) throw invalid(SelectionFault::Reversed, std::string(item));
         s.ranges.emplace_back(first, last);
         if (comma == text.size()) break;
         start = comma + 1;
@@ -147,7 +144,7 @@ bool Selection::Selects(int number, std::string_view name, std::string_view unit
     case Kind::Numbers:
         return std::any_of(ranges.begin(), ranges.end(),
                            [number](const auto& r) { return r.first <= number && number <= r.second; });
-    case Kind::Name: return GlobMatches(glob, CodePoints(FromShiftJis(name)));
+    case Kind::Name: return GlobMatches(glob, CodePoints(ShiftJisToUtf8(name)));
     case Kind::Unit: return unitBytes == unit;
     }
     return false;

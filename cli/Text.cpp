@@ -30,17 +30,6 @@ int Width(char32_t c) {
 
 }  // namespace
 
-std::string Visible(std::string_view text) {
-    std::string out;
-    for (char32_t c : CodePoints(text)) {
-        if (IsControl(c))
-            out += ControlEscape(c);
-        else
-            AppendUtf8(out, c);
-    }
-    return out;
-}
-
 namespace {
 
 std::string TsvField(const std::string& text) {
@@ -59,8 +48,6 @@ std::string TsvField(const std::string& text) {
 }
 
 }  // namespace
-
-std::string FromShiftJis(std::string_view bytes) { return Utf16ToUtf8(ShiftJisToUtf16(bytes)); }
 
 std::string Hex(std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -91,26 +78,6 @@ std::string JsonString(std::string_view utf8) {
         }
     }
     return out + "\"";
-}
-
-std::u32string CodePoints(std::string_view utf8) {
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        // Each character is checked on its own, so one stray byte costs one U+FFFD.
-        const std::optional<std::u16string> one =
-            length && i + length <= utf8.size() ? Utf8ToUtf16(utf8.substr(i, length)) : std::nullopt;
-        if (!one) {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        const std::u16string& u = *one;
-        out += u.size() == 2 ? 0x10000 + ((char32_t(u[0]) - 0xD800) << 10) + (u[1] - 0xDC00) : char32_t(u[0]);
-        i += length;
-    }
-    return out;
 }
 
 int TerminalColumns(std::string_view utf8) {

@@ -1,19 +1,16 @@
-// Texts as the command line shows them: Shift-JIS file texts decoded, tables aligned for a
-// terminal or separated by tabs, and JSON strings.
+// Texts as the command line shows them: tables aligned for a terminal or separated by
+// tabs, JSON strings, hexadecimal bytes. Shift-JIS decoding (ShiftJisToUtf8) and control
+// characters made visible (Visible) come from the text conversion.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ShiftJisText.h"
+#include "Unicode.h"
+
 namespace quillon::cli {
-
-// Shift-JIS bytes as UTF-8 text. Each byte that does not decode shows as U+FFFD, so that
-// nothing is dropped; control characters are left to the output format.
-std::string FromShiftJis(std::string_view bytes);
-
-// The text with each control character as "\xNN", for a terminal.
-std::string Visible(std::string_view utf8);
 
 // The bytes as upper-case hexadecimal digits, two per byte: "8C76".
 std::string Hex(std::string_view bytes);
@@ -25,9 +22,6 @@ std::string JsonString(std::string_view utf8);
 // The columns a text takes on a terminal: 2 for East Asian wide and full-width
 // characters, 0 for combining marks, 1 for anything else.
 int TerminalColumns(std::string_view utf8);
-
-// Unicode code points of UTF-8 text; a byte that is not valid UTF-8 counts as U+FFFD.
-std::u32string CodePoints(std::string_view utf8);
 
 struct TextTable {
     std::vector<std::string> header;

@@ -2,10 +2,15 @@
 
 #include <utility>
 
+#include "ChannelMarks.h"
+#include "ChannelTable.h"
 #include "ConfigFile.h"
 #include "DataFile.h"
+#include "DocumentHooks.h"
+#include "FileError.h"
 #include "SavePath.h"
 #include "ShiftJisText.h"
+#include "Unicode.h"
 
 namespace quillon {
 namespace {
@@ -14,65 +19,100 @@ const char kInitialMemo[] = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";  // 符号変換
 
 }  // namespace
 
-Document::Document() : memo_(kInitialMemo) { table_.WriteHeaderRow(); }
+struct Document::State {
+    ChannelTable table;
+    std::string memo = kInitialMemo;
+    std::filesystem::path lastRead;
+    bool lastReadUtf8 = false;
+    bool lastReadUntitled = false;
+    bool modified = false;
+    // Rows of an opening gone, reused by the next load; not part of what the document holds.
+    ChannelTable::Change spare;
+};
 
-Document::Opening::Opening(Opening&& other) noexcept
-    : change_(std::move(other.change_)),
-      path_(std::move(other.path_)),
-      load_(other.load_),
-      utf8_(other.utf8_),
-      modified_(other.modified_),
-      document_(std::exchange(other.document_, nullptr)) {}
+// An opening's rows and the facts of its file. What it holds when it goes (its own rows,
+// or the document's old ones once applied) becomes the document's spare.
+struct Document::Opening::State {
+    ChannelTable::Change change;
+    std::filesystem::path path;
+    bool load = false;
+    bool utf8 = false;
+    bool untitled = false;
+    bool modified = false;
+    Document::State* document = nullptr;  // takes the rows back as its spare
 
-Document::Opening& Document::Opening::operator=(Opening&& other) noexcept {
-    if (this == &other) return *this;
-    GiveBack();
-    change_ = std::move(other.change_);
-    path_ = std::move(other.path_);
-    load_ = other.load_;
-    utf8_ = other.utf8_;
-    modified_ = other.modified_;
-    document_ = std::exchange(other.document_, nullptr);
-    return *this;
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (document) document->spare = std::move(change);
+    }
+};
+
+void testing_hooks::SetCell(Document& document, int column, int row, std::string text) {
+    document.state_->table.SetCell(column, row, std::move(text));
 }
 
-Document::Opening::~Opening() { GiveBack(); }
+Document::Document() : state_(std::make_unique<State>()) { state_->table.WriteHeaderRow(); }
+Document::~Document() = default;
 
-void Document::Opening::GiveBack() noexcept {
-    if (document_) document_->spare_ = std::move(change_);
-    document_ = nullptr;
-}
+int Document::RowCount() const { return state_->table.RowCount(); }
+const std::string& Document::Cell(int column, int row) const { return state_->table.Cell(column, row); }
+int Document::ChannelCount() const { return state_->table.ChannelCount(); }
+int Document::ConvertedCount() const { return state_->table.ConvertedCount(); }
+bool Document::IsConverted(int row) const { return state_->table.Cell(kSign, row) == kConvertMark; }
+const std::string& Document::Memo() const { return state_->memo; }
+bool Document::Modified() const { return state_->modified; }
+const std::filesystem::path& Document::LastRead() const { return state_->lastRead; }
+bool Document::LastReadLooksUtf8() const { return state_->lastReadUtf8; }
+bool Document::LastReadLacksTitle() const { return state_->lastReadUntitled; }
+
+Document::Opening::Opening() : state_(std::make_unique<State>()) {}
+Document::Opening::Opening(Opening&&) noexcept = default;
+Document::Opening& Document::Opening::operator=(Opening&&) noexcept = default;
+Document::Opening::~Opening() = default;
+
+int Document::Opening::Channels() const { return state_->change.Channels(); }
+const std::string& Document::Opening::Memo() const { return state_->change.memo; }
+bool Document::Opening::IsLoad() const { return state_->load; }
+bool Document::Opening::LooksUtf8() const { return state_->utf8; }
+bool Document::Opening::LacksTitle() const { return state_->untitled; }
+const std::filesystem::path& Document::Opening::Path() const { return state_->path; }
 
 Document::Opening Document::ReadDataFile(const std::filesystem::path& path, bool strain) const {
     DataHeader header = quillon::ReadDataHeader(path);
     Opening opening;
-    opening.utf8_ = header.plainlyUtf8;
-    opening.change_ = table_.NewTable(std::move(header), strain);
-    opening.path_ = path;
-    opening.document_ = this;
+    Opening::State& o = *opening.state_;
+    o.utf8 = header.plainlyUtf8;
+    o.change = state_->table.NewTable(std::move(header), strain);
+    o.path = path;
+    o.document = state_.get();
     return opening;
 }
 
 Document::Opening Document::ReadConfigFile(const std::filesystem::path& path) const {
     ConfigReader file(path);
     Opening opening;
-    opening.change_ = table_.Load(file, std::move(spare_));
-    opening.utf8_ = file.PlainlyUtf8();
-    opening.untitled_ = !file.Titled();
-    opening.path_ = path;
-    opening.load_ = true;
-    opening.document_ = this;
+    Opening::State& o = *opening.state_;
+    o.change = state_->table.Load(file, std::move(state_->spare));
+    o.utf8 = file.PlainlyUtf8();
+    o.untitled = !file.Titled();
+    o.path = path;
+    o.load = true;
+    o.document = state_.get();
     return opening;
 }
 
 void Document::Apply(Opening& opening) {
+    State& d = *state_;
+    Opening::State& o = *opening.state_;
     // The table's swap is the one step that can fail; everything after it only exchanges.
-    table_.Swap(opening.change_);
-    if (opening.load_) memo_.swap(opening.change_.memo);
-    lastRead_.swap(opening.path_);
-    std::swap(lastReadUtf8_, opening.utf8_);
-    std::swap(lastReadUntitled_, opening.untitled_);
-    std::swap(modified_, opening.modified_);
+    d.table.Swap(o.change);
+    if (o.load) d.memo.swap(o.change.memo);
+    d.lastRead.swap(o.path);
+    std::swap(d.lastReadUtf8, o.utf8);
+    std::swap(d.lastReadUntitled, o.untitled);
+    std::swap(d.modified, o.modified);
 }
 
 void Document::NewFromDataFile(const std::filesystem::path& path, bool strain) {
@@ -86,16 +126,24 @@ void Document::LoadConfigFile(const std::filesystem::path& path) {
 }
 
 int Document::Toggle(int row) {
-    const int converted = table_.Toggle(row);
-    if (row >= 1 && row <= table_.ChannelCount()) modified_ = true;
+    const int converted = state_->table.Toggle(row);
+    if (row >= 1 && row <= ChannelCount()) state_->modified = true;
     return converted;
+}
+
+int Document::SetMark(int row, bool convert) {
+    // A toggle turns the keep mark into the convert mark and anything else into the keep
+    // mark, so at most two reach either mark from any cell.
+    const std::string_view want = convert ? kConvertMark : kKeepMark;
+    for (int i = 0; i < 2 && Cell(kSign, row) != want; ++i) Toggle(row);
+    return ConvertedCount();
 }
 
 void Document::SetMemo(std::string bytes) {
     CheckMemo(bytes);
-    if (bytes == memo_) return;
-    memo_ = std::move(bytes);
-    modified_ = true;
+    if (bytes == state_->memo) return;
+    state_->memo = std::move(bytes);
+    state_->modified = true;
 }
 
 void Document::SetMemoText(std::u16string_view text) {
@@ -110,8 +158,19 @@ void Document::SetMemoText(std::u16string_view text) {
 }
 
 void Document::Save(const std::filesystem::path& path) {
-    table_.Save(path, memo_);
-    modified_ = false;
+    state_->table.Save(path, state_->memo);
+    state_->modified = false;
+}
+
+Fit Document::CheckAgainst(const std::filesystem::path& dataFile) const {
+    DataHeader header = ReadDataHeader(dataFile);
+    std::vector<ChannelName> config, data;
+    config.reserve(static_cast<std::size_t>(ChannelCount()));
+    for (int row = 1; row <= ChannelCount(); ++row) config.push_back({Cell(kName, row), Cell(kUnit, row)});
+    data.reserve(static_cast<std::size_t>(header.channelCount));
+    for (int i = 0; i < header.channelCount; ++i)
+        data.push_back({std::move(header.names[i]), std::move(header.units[i])});
+    return CompareChannels(std::move(config), std::move(data));
 }
 
 std::filesystem::path Document::SavePathFor(const std::filesystem::path& chosen) { return CompleteSavePath(chosen); }
@@ -120,6 +179,25 @@ bool Document::WouldReplaceUnasked(const std::filesystem::path& chosen, const st
     if (completed == chosen) return false;
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(completed, ec));
+}
+
+Document::FileKind Document::KindOf(const std::filesystem::path& path) {
+    // What follows the file name's last ".", so that a file named ".csv" is a data file too.
+    const std::u16string name = path.filename().u16string();
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string::npos) return FileKind::Other;
+    std::u16string extension = name.substr(dot + 1);
+    for (char16_t& c : extension)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (extension == u"csv") return FileKind::DataFile;
+    if (extension == u"txt") return FileKind::ConfigFile;
+    return FileKind::Other;
+}
+
+std::filesystem::path Document::PathOfName(std::u16string_view name) {
+    if (name.find(u'\uFFFD') != std::u16string_view::npos)
+        throw FileError(FileError::Kind::UnrepresentableName, Utf16ToUtf8(name));
+    return std::filesystem::path(std::u16string(name));
 }
 
 }  // namespace quillon

@@ -1,68 +1,86 @@
 // The document both front ends work on: the channel table with its memo, the facts of the
 // file last read, and the operations of the program's commands (new table from a data
-// file, load, toggle, set the memo, save). Each operation is all or nothing.
+// file, load, toggle or set a mark, set the memo, save; check and preview against a data
+// file). Each operation that changes the document is all or nothing. Cells, names, units
+// and the memo are Shift-JIS bytes.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "ChannelTable.h"
+#include "Fit.h"
+#include "Preview.h"
 
 namespace quillon {
 
+class Document;
+namespace testing_hooks {
+void SetCell(Document& document, int column, int row, std::string text);
+}  // namespace testing_hooks
+
 class Document {
 public:
+    // The grid's columns, left to right.
+    enum Column { kNumber = 0, kName = 1, kUnit = 2, kSign = 3, kMemo = 4 };
+    static constexpr int kColumns = 5;
+
     // The header row written, no channels, the memo "符号変換".
     Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 
-    const ChannelTable& Table() const { return table_; }
-    int ChannelCount() const { return table_.ChannelCount(); }
-    int ConvertedCount() const { return table_.ConvertedCount(); }
+    // The grid's rows, header row 0 included: channel rows are rows 1 .. ChannelCount(),
+    // and a load of fewer channels leaves the rows past them in view as they were.
+    int RowCount() const;
+    // A cell's bytes; a cell never written holds the empty text.
+    const std::string& Cell(int column, int row) const;
+    int ChannelCount() const;
+    int ConvertedCount() const;
+    // Whether channel `row`'s sign cell is exactly the convert mark.
+    bool IsConverted(int row) const;
 
     // The memo as Shift-JIS bytes: as loaded, or as last set.
-    const std::string& Memo() const { return memo_; }
+    const std::string& Memo() const;
 
     // Whether a mark or the memo changed since the last new table, load or save.
-    bool Modified() const { return modified_; }
+    bool Modified() const;
 
     // The file last read by a new table or a load; empty before any.
-    const std::filesystem::path& LastRead() const { return lastRead_; }
+    const std::filesystem::path& LastRead() const;
     // Whether that file looked like UTF-8 rather than Shift-JIS.
-    bool LastReadLooksUtf8() const { return lastReadUtf8_; }
+    bool LastReadLooksUtf8() const;
     // Whether that file was loaded as a configuration file though its line 1 is not the
     // configuration file's title (a data file chosen by mistake, for one).
-    bool LastReadLacksTitle() const { return lastReadUntitled_; }
+    bool LastReadLacksTitle() const;
 
     // A new table or a load, read and built aside: nothing of the document changes until
     // it is applied. When it goes, its rows (the document's old ones, once applied) are
     // kept by the document as the spare the next load is cut into, so that a load reuses
     // their room instead of allocating every text anew. An opening must not outlive the
-    // document that read it.
+    // document that read it; it moves whole.
     class Opening {
     public:
-        Opening() = default;
-        Opening(Opening&& other) noexcept;
-        Opening& operator=(Opening&& other) noexcept;
+        Opening();
+        Opening(Opening&&) noexcept;
+        Opening& operator=(Opening&&) noexcept;
         ~Opening();
 
-        int Channels() const { return change_.Channels(); }
+        int Channels() const;
         // The memo a load brings; a new table keeps the document's memo.
-        const std::string& Memo() const { return change_.memo; }
-        bool IsLoad() const { return load_; }
-        bool LooksUtf8() const { return utf8_; }
-        const std::filesystem::path& Path() const { return path_; }
+        const std::string& Memo() const;
+        bool IsLoad() const;
+        bool LooksUtf8() const;
+        // A load whose line 1 is not the configuration file's title.
+        bool LacksTitle() const;
+        const std::filesystem::path& Path() const;
 
     private:
         friend class Document;
-        ChannelTable::Change change_;
-        std::filesystem::path path_;
-        bool load_ = false;
-        bool utf8_ = false;
-        bool untitled_ = false;
-        bool modified_ = false;
-        const Document* document_ = nullptr;  // takes the rows back as its spare
-        void GiveBack() noexcept;
+        struct State;
+        std::unique_ptr<State> state_;
     };
 
     // Reads a data file's header and builds the new table from it; with `strain` on, every
@@ -84,6 +102,9 @@ public:
     // Flips the keep mark of a row to the convert mark, anything else to the keep mark.
     // Returns the converted count.
     int Toggle(int row);
+    // Gives channel `row` the convert mark or the keep mark; a row that has it already is
+    // left as it is. Returns the converted count.
+    int SetMark(int row, bool convert);
 
     // Sets the memo's bytes. Throws MemoError, leaving the memo as it was, for a memo that
     // cannot be written as the file's memo line.
@@ -97,6 +118,14 @@ public:
     // change is left unsaved.
     void Save(const std::filesystem::path& path);
 
+    // How the channels of the table fit those of a data file's header. Throws FileError
+    // for the data file.
+    Fit CheckAgainst(const std::filesystem::path& dataFile) const;
+    // Each channel's first value and range over the data file's first `maxRows` data rows
+    // (and at most kMaxPreviewBytes of the file), before and after the table's sign. Throws
+    // FileError for the data file.
+    Preview PreviewOn(const std::filesystem::path& dataFile, long maxRows) const;
+
     // The path a save writes to when `chosen` is picked: ".txt" appended unless its file
     // name has an extension.
     static std::filesystem::path SavePathFor(const std::filesystem::path& chosen);
@@ -105,15 +134,20 @@ public:
     // nothing yet) is there.
     static bool WouldReplaceUnasked(const std::filesystem::path& chosen, const std::filesystem::path& completed);
 
+    // The kind of file a name says by its extension, in any case: ".csv" a data file,
+    // ".txt" a configuration file.
+    enum class FileKind { Other, DataFile, ConfigFile };
+    static FileKind KindOf(const std::filesystem::path& path);
+
+    // The path of a file name given as Unicode text (a dialog's, a drop's, the command
+    // line's). A name holding U+FFFD may stand for bytes that are not text, and would be
+    // looked up as another file's name: throws FileError (UnrepresentableName).
+    static std::filesystem::path PathOfName(std::u16string_view name);
+
 private:
-    ChannelTable table_;
-    std::string memo_;
-    std::filesystem::path lastRead_;
-    bool lastReadUtf8_ = false;
-    bool lastReadUntitled_ = false;
-    bool modified_ = false;
-    // Rows of an opening gone, reused by the next load; not part of what the document holds.
-    mutable ChannelTable::Change spare_;
+    friend void testing_hooks::SetCell(Document&, int, int, std::string);
+    struct State;  // what the document holds
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace quillon

@@ -10,6 +10,8 @@
 #include "ConfigFile.h"
 #include "DataFile.h"
 #include "FileError.h"
+#include "Preview.h"
+#include "ShiftJisText.h"
 #include "TextReader.h"
 #include "Unicode.h"
 
@@ -228,6 +230,130 @@ std::string NotLocalFileRefusal(const std::string& address) {
 
 std::string ReplaceQuestion(const std::string& path) {
     return Fill("%1 は既に存在します。\n置き換えますか？", {ShownPath(path)});
+}
+
+std::string MarkText(bool convert) { return convert ? "●" : "○"; }
+
+namespace {
+
+std::string Quoted(const std::string& bytes) { return "「" + Visible(ShiftJisToUtf8(bytes)) + "」"; }
+
+}  // namespace
+
+std::string FitSummaryLine(const std::string& shown, const Fit& fit) {
+    return fit.Fits() ? Fill("%1: 適合します（%2 チャンネル）", {shown, std::to_string(fit.data.size())})
+                      : Fill("%1: 適合しません（違い %2 件）", {shown, std::to_string(fit.differences.size())});
+}
+
+std::string FitDifferenceText(const Fit& fit, const FitDifference& d) {
+    const std::string ci = std::to_string(d.configNumber), dj = std::to_string(d.dataNumber);
+    const ChannelName* c = d.configNumber ? &fit.config[static_cast<std::size_t>(d.configNumber - 1)] : nullptr;
+    const ChannelName* x = d.dataNumber ? &fit.data[static_cast<std::size_t>(d.dataNumber - 1)] : nullptr;
+    switch (d.kind) {
+    case FitDifference::Kind::Count:
+        return Fill("チャンネル数が違います: 構成 %1、データ %2",
+                    {std::to_string(fit.config.size()), std::to_string(fit.data.size())});
+    case FitDifference::Kind::Renamed:
+        return Fill("CH %1: 計測点名が違います: %2 → %3（名前の変更）", {ci, Quoted(c->name), Quoted(x->name)});
+    case FitDifference::Kind::UnitChanged:
+        return Fill("CH %1%2 %3: 単位が違います: %4 → %5",
+                    {ci, d.dataNumber != d.configNumber ? Fill("（データの CH %1）", {dj}) : "", Quoted(c->name),
+                     Quoted(c->unit), Quoted(x->unit)});
+    case FitDifference::Kind::Moved:
+        return Fill("CH %1: 計測点 %2 はデータの CH %3 にあります（移動）", {ci, Quoted(c->name), dj});
+    case FitDifference::Kind::Missing:
+        return Fill("CH %1: 計測点 %2 はデータにありません（欠落）", {ci, Quoted(c->name)});
+    case FitDifference::Kind::Extra:
+        return Fill("データの CH %1: 計測点 %2 は構成にありません（追加）", {dj, Quoted(x->name)});
+    }
+    return {};
+}
+
+std::string CheckErrorLine(const std::string& shown) { return shown + ": エラー"; }
+
+std::vector<std::string> PreviewColumnTitles() {
+    return {"CH",   "符号",           "計測点",       "単位",         "先頭値",  "最小",
+            "最大", "変換後の先頭値", "変換後の最小", "変換後の最大", "数値以外"};
+}
+
+std::string PreviewRowsLine(long rows, bool byteLimitReached) {
+    return Fill("データ行 %1 行を読みました%2。",
+                {std::to_string(rows), byteLimitReached ? "（16 MiB に達したため、そこで読むのをやめました）" : ""});
+}
+
+std::string PreviewCountWarning(int tableChannels, int dataChannels) {
+    return Fill(
+        "構成のチャンネル数 (%1) とデータのチャンネル数 (%2) が違います。「quillon-cli check」で確かめてください。",
+        {std::to_string(tableChannels), std::to_string(dataChannels)});
+}
+
+std::vector<std::string> TableColumnTitles(bool withMemo) {
+    std::vector<std::string> titles = {"CH", "符号", "計測点", "単位"};
+    if (withMemo) titles.push_back(MemoTitle());
+    return titles;
+}
+
+std::string MemoTitle() { return "メモ"; }
+
+std::string CountsLine(int channels, int converted) {
+    return Fill("%1 チャンネル、変換 %2", {std::to_string(channels), std::to_string(converted)});
+}
+
+std::string SavedLine(const std::string& shown, int channels, int converted) {
+    return Fill("保存しました: %1（%2）", {shown, CountsLine(channels, converted)});
+}
+
+std::string NoChangeLine(const std::string& shown) { return "変更はありません: " + shown; }
+
+std::string OutputExistsRefusal(const std::string& shown) {
+    return Fill("%1 は既に存在します。\n置き換えるには --force を指定してください。", {shown});
+}
+
+std::string NoSubcommandRefusal() { return "サブコマンドを指定してください (new, set, show, check, preview)。"; }
+std::string UnknownSubcommandRefusal(const std::string& name) { return "不明なサブコマンドです: " + name; }
+std::string FileCountRefusal(const std::string& subcommand) {
+    return subcommand + " に渡すファイルの数が正しくありません。";
+}
+std::string UnknownOptionRefusal(const std::string& argument) { return "不明なオプションです: " + argument; }
+std::string OptionNeedsValueRefusal(const std::string& option) {
+    return Fill("オプション %1 には値が必要です。", {option});
+}
+std::string OptionTakesNoValueRefusal(const std::string& option) {
+    return Fill("オプション %1 は値をとりません。", {option});
+}
+std::string OptionTwiceRefusal(const std::string& name) {
+    return Fill("オプション --%1 は一度だけ指定できます。", {name});
+}
+std::string EmptyFileNameRefusal() { return "ファイル名が空です。"; }
+std::string FormatRefusal(const std::string& format) {
+    return "--format には text、tsv、json のいずれかを指定してください: " + format;
+}
+std::string CheckFormatRefusal() { return "check の --format は text か json です。"; }
+std::string KindRefusal(const std::string& kind) { return "--kind には data か config を指定してください: " + kind; }
+std::string WrongKindCliRefusal(const std::string& path) {
+    return WrongKindRefusal(path) + "\n種類は --kind data または --kind config で指定できます。";
+}
+std::string StrainOptionsRefusal() { return "--strain と --no-strain は同時に指定できません。"; }
+std::string OutputMissingRefusal() { return "保存先を -o で指定してください。"; }
+std::string MemoNotUtf8Refusal() { return "--memo に UTF-8 ではない文字があります。"; }
+std::string NoSuchChannelRefusal(int number, int channels) {
+    return Fill("チャンネル %1 はありません（チャンネル数 %2）。", {std::to_string(number), std::to_string(channels)});
+}
+std::string RowsRefusal(const std::string& rows) {
+    return Fill("--rows には 1 から %1 までの行数を指定してください: %2", {std::to_string(kMaxPreviewRows), rows});
+}
+
+std::string SelectionRefusal(const std::string& selection, SelectionFault fault, const std::string& item) {
+    std::string why;
+    switch (fault) {
+    case SelectionFault::NotUtf8: why = "UTF-8 ではない文字があります。"; break;
+    case SelectionFault::NotShiftJis: why = "Shift-JIS で表せない文字があります。"; break;
+    case SelectionFault::NotASelection:
+        why = "チャンネル番号（1,3,7-12 など）、name:パターン、unit:単位 のいずれかを指定してください。";
+        break;
+    case SelectionFault::Reversed: why = Fill("範囲 %1 は逆順です。", {item}); break;
+    }
+    return Fill("選択「%1」が正しくありません。%2", {selection, why});
 }
 
 }  // namespace quillon

@@ -4,6 +4,9 @@
 
 #include <exception>
 #include <string>
+#include <vector>
+
+#include "Fit.h"
 
 namespace quillon {
 
@@ -33,5 +36,52 @@ std::string UnsavedChangesQuestion();
 
 // The question before a save replaces a file that the save dialog did not ask about.
 std::string ReplaceQuestion(const std::string& path);
+
+// A mark as the front ends show it: "●" to convert, "○" to keep.
+std::string MarkText(bool convert);
+
+// A check's words. `shown` is the data file's path as shown.
+std::string FitSummaryLine(const std::string& shown, const Fit& fit);  // fits or not, with counts
+std::string FitDifferenceText(const Fit& fit, const FitDifference& difference);
+std::string CheckErrorLine(const std::string& shown);
+
+// A preview's column titles, its closing line, and its warning when the table's channel
+// count is not the data file's.
+std::vector<std::string> PreviewColumnTitles();
+std::string PreviewRowsLine(long rows, bool byteLimitReached);
+std::string PreviewCountWarning(int tableChannels, int dataChannels);
+
+// The table as quillon-cli shows it: column titles (a data file's with its memo column),
+// the memo's title and the closing counts.
+std::vector<std::string> TableColumnTitles(bool withMemo);
+std::string MemoTitle();
+std::string CountsLine(int channels, int converted);
+
+// What quillon-cli says of a save, and of an edit that changed nothing.
+std::string SavedLine(const std::string& shown, int channels, int converted);
+std::string NoChangeLine(const std::string& shown);
+std::string OutputExistsRefusal(const std::string& shown);
+
+// quillon-cli's refusals of its command line.
+std::string NoSubcommandRefusal();
+std::string UnknownSubcommandRefusal(const std::string& name);
+std::string FileCountRefusal(const std::string& subcommand);
+std::string UnknownOptionRefusal(const std::string& argument);
+std::string OptionNeedsValueRefusal(const std::string& option);
+std::string OptionTakesNoValueRefusal(const std::string& option);
+std::string OptionTwiceRefusal(const std::string& name);
+std::string EmptyFileNameRefusal();
+std::string FormatRefusal(const std::string& format);
+std::string CheckFormatRefusal();
+std::string KindRefusal(const std::string& kind);
+std::string WrongKindCliRefusal(const std::string& path);  // WrongKindRefusal with --kind
+std::string StrainOptionsRefusal();
+std::string OutputMissingRefusal();
+std::string MemoNotUtf8Refusal();
+std::string NoSuchChannelRefusal(int number, int channels);
+std::string RowsRefusal(const std::string& rows);
+// A channel selection (--convert, --keep) that is not valid, and why.
+enum class SelectionFault { NotUtf8, NotShiftJis, NotASelection, Reversed };
+std::string SelectionRefusal(const std::string& selection, SelectionFault fault, const std::string& item = {});
 
 }  // namespace quillon

@@ -5,7 +5,6 @@
 #include "FileError.h"
 #include "MyStr.h"
 #include "TextEncoding.h"
-#include "TextReader.h"
 
 namespace quillon {
 namespace {
@@ -49,6 +48,15 @@ DataHeader Read(TextReader& reader) {
 DataHeader ReadDataHeader(const std::filesystem::path& path) {
     TextReader reader(path, kMaxDataLineBytes);
     return Read(reader);
+}
+
+DataReader::DataReader(const std::filesystem::path& path) : reader_(path, kMaxDataLineBytes), header_(Read(reader_)) {}
+
+bool DataReader::NextRow(std::vector<std::string>& fields) {
+    if (!reader_.ReadLine(line_)) return false;
+    for (std::string& field : fields) field.clear();
+    SplitFields(line_, fields);
+    return true;
 }
 
 DataHeader ParseDataHeader(std::string_view bytes) {

@@ -1,6 +1,6 @@
 // Header of a standard-format measurement data file ("*.csv", Shift-JIS): line 1 is
 // ignored, line 2 holds one measurement point name per channel, line 3 one memo and
-// line 4 one unit. Nothing after line 4 is read.
+// line 4 one unit. A new table reads nothing after line 4; a preview reads data rows on.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "TextReader.h"
 
 namespace quillon {
 
@@ -31,6 +33,30 @@ struct DataHeader {
 // whatever the file's size. Throws FileError when the file cannot be opened,
 // is not a regular file or cannot be read, and as ParseDataHeader does.
 DataHeader ReadDataHeader(const std::filesystem::path& path);
+
+// A data file read once: its header as ReadDataHeader reads it, then its data rows, one at
+// a time, from the same open file.
+class DataReader {
+public:
+    // Throws as ReadDataHeader does.
+    explicit DataReader(const std::filesystem::path& path);
+
+    DataHeader& Header() { return header_; }
+
+    // Splits the next data row into `fields` (see SplitFields): its first fields.size()
+    // fields, the entries past its last field empty. Returns false at the end of the
+    // file. Throws FileError for a row longer than kMaxDataLineBytes or a read that fails.
+    bool NextRow(std::vector<std::string>& fields);
+
+    // The bytes taken from the file so far, and its size when it was opened.
+    std::uintmax_t BytesTaken() const { return reader_.BytesTaken(); }
+    std::uintmax_t Size() const { return reader_.Size(); }
+
+private:
+    TextReader reader_;
+    DataHeader header_;
+    std::string line_;
+};
 
 // The header of a data file held in memory. Throws FileError when the bytes end before
 // line 4, have a line longer than kMaxDataLineBytes in lines 1 to 4, or more than

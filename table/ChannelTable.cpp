@@ -48,8 +48,6 @@ std::string FormatChannelNumber(int number) {
 
 ChannelTable::ChannelTable() = default;
 
-void ChannelTable::SetRowCount(int rows) { rowCount_ = rows; }
-
 const std::string& ChannelTable::Cell(int column, int row) const {
     if (row < 0 || column < 0 || column >= kColumns) return kEmpty;
     const std::vector<std::string>& cells = cells_[static_cast<std::size_t>(column)];

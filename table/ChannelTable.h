@@ -21,10 +21,9 @@ public:
 
     ChannelTable();
 
-    // The visible row count, header row included. Lowering it keeps the texts of the
-    // rows that drop out of view; they show again when the count grows back.
+    // The visible row count, header row included. Rows that drop out of view keep their
+    // texts; they show again when the count grows back.
     int RowCount() const { return rowCount_; }
-    void SetRowCount(int rows);
 
     // A cell never written holds the empty text.
     const std::string& Cell(int column, int row) const;
@@ -42,7 +41,7 @@ public:
     class Change {
     public:
         int Channels() const { return channelCount_; }  // N once swapped in
-        std::string memo;                                // a load's memo; empty for a new table
+        std::string memo;                               // a load's memo; empty for a new table
 
     private:
         friend class ChannelTable;

@@ -6,27 +6,25 @@
 
 namespace quillon {
 
-ChannelGridModel::ChannelGridModel(const ChannelTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table) {
+ChannelGridModel::ChannelGridModel(const Document& document, QObject* parent)
+    : QAbstractTableModel(parent), document_(document) {
     Reload();
 }
 
 int ChannelGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_ - 1; }
 
-int ChannelGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ChannelTable::kColumns;
-}
+int ChannelGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Document::kColumns; }
 
 QVariant ChannelGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     // A cell shows the start of its text; its tooltip, the whole of it.
-    if (role == Qt::ToolTipRole) return DecodeShiftJis(table_.Cell(index.column(), index.row() + 1));
+    if (role == Qt::ToolTipRole) return DecodeShiftJis(document_.Cell(index.column(), index.row() + 1));
     if (role != Qt::DisplayRole) return {};
     return Shown(index.column(), index.row() + 1);
 }
 
 QVariant ChannelGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ChannelTable::kColumns) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= Document::kColumns) return {};
     if (role == Qt::DisplayRole) return header_.value(section);
     // The header texts begin with spaces and read left-aligned.
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
@@ -39,7 +37,7 @@ QString ChannelGridModel::Decoded(int column, int tableRow) const {
     // only the start is decoded and shown. A character takes at most two bytes, so the
     // first 2 * kMostShownCharacters + 2 bytes give every character shown, and a double-
     // byte character cut at their end falls past what is shown.
-    const std::string_view cell = table_.Cell(column, tableRow);
+    const std::string_view cell = document_.Cell(column, tableRow);
     QString text = DecodeShiftJis(cell.substr(0, 2 * kMostShownCharacters + 2));
     if (text.size() > kMostShownCharacters) {
         qsizetype shown = kMostShownCharacters;
@@ -51,7 +49,7 @@ QString ChannelGridModel::Decoded(int column, int tableRow) const {
 }
 
 QVariant ChannelGridModel::Shown(int column, int tableRow) const {
-    CachedCell& slot = cache_[static_cast<std::size_t>(tableRow * ChannelTable::kColumns + column) % kCachedCells];
+    CachedCell& slot = cache_[static_cast<std::size_t>(tableRow * Document::kColumns + column) % kCachedCells];
     if (slot.tableRow != tableRow || slot.column != column) {
         try {
             QString text = Decoded(column, tableRow);
@@ -70,11 +68,11 @@ void ChannelGridModel::Reload() {
     // Only the header row is decoded here, aside, so a failure leaves the grid as it was;
     // the other rows are decoded as the view draws them.
     QStringList header;
-    header.reserve(ChannelTable::kColumns);
-    for (int column = 0; column < ChannelTable::kColumns; ++column) header << Decoded(column, 0);
+    header.reserve(Document::kColumns);
+    for (int column = 0; column < Document::kColumns; ++column) header << Decoded(column, 0);
     beginResetModel();
     header_.swap(header);
-    rows_ = table_.RowCount();
+    rows_ = document_.RowCount();
     for (CachedCell& slot : cache_) {
         slot.tableRow = -1;
         slot.text.clear();
@@ -84,10 +82,9 @@ void ChannelGridModel::Reload() {
 
 void ChannelGridModel::MarkChanged(int tableRow) {
     if (tableRow < 1 || tableRow >= rows_) return;
-    CachedCell& slot =
-        cache_[static_cast<std::size_t>(tableRow * ChannelTable::kColumns + ChannelTable::kSign) % kCachedCells];
-    if (slot.tableRow == tableRow && slot.column == ChannelTable::kSign) slot.tableRow = -1;
-    const QModelIndex cell = index(tableRow - 1, ChannelTable::kSign);
+    CachedCell& slot = cache_[static_cast<std::size_t>(tableRow * Document::kColumns + Document::kSign) % kCachedCells];
+    if (slot.tableRow == tableRow && slot.column == Document::kSign) slot.tableRow = -1;
+    const QModelIndex cell = index(tableRow - 1, Document::kSign);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 

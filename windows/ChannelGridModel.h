@@ -8,14 +8,14 @@
 
 #include <array>
 
-#include "ChannelTable.h"
+#include "Document.h"
 
 namespace quillon {
 
 class ChannelGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ChannelGridModel(const ChannelTable& table, QObject* parent);
+    ChannelGridModel(const Document& document, QObject* parent);
 
     // A cell shows at most this many characters of its text, its start: more than the
     // widest column can show of the narrowest characters before the view elides the rest,
@@ -40,7 +40,7 @@ private:
     // nothing when memory runs out.
     QVariant Shown(int column, int tableRow) const;
 
-    const ChannelTable& table_;
+    const Document& document_;
     int rows_ = 0;        // the table's visible rows at the last Reload, header included
     QStringList header_;  // decoded texts of row 0
 

@@ -12,7 +12,6 @@
 
 #include "ErrorMessages.h"
 #include "FileDialogs.h"
-#include "FileError.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "UOpen.h"
@@ -22,17 +21,14 @@ namespace quillon {
 void TOpen::OpenFile(const QString& path) {
     RunHandler(this, FileRole::NoFile, [&] {
         // A name Qt could not carry exactly would be looked at as another file's.
-        if (path.contains(QChar::ReplacementCharacter))
-            throw FileError(FileError::Kind::UnrepresentableName, path.toStdString());
-        const QFileInfo file(path);
-        const QString suffix = file.suffix();
-        if (file.isDir()) {
+        const Document::FileKind kind = Document::KindOf(Document::PathOfName(path.toStdU16String()));
+        if (QFileInfo(path).isDir()) {
             ShowErrorBox(this, QString::fromStdString(FolderRefusal(path.toStdString())));
-        } else if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        } else if (kind == Document::FileKind::DataFile) {
             if (!MaySetChangesAside()) return;
             OpenDialog1->SetChosen(path);
             NewTableFrom(path);
-        } else if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+        } else if (kind == Document::FileKind::ConfigFile) {
             if (!MaySetChangesAside()) return;
             OpenDialog2->SetChosen(path);
             LoadConfigFrom(path);

@@ -21,10 +21,8 @@
 
 #include "ChannelGrid.h"
 #include "ChannelGridModel.h"
-#include "ConfigFile.h"
 #include "ErrorMessages.h"
 #include "FileDialogs.h"
-#include "FileError.h"
 #include "FitOnScreen.h"
 #include "MessageBoxes.h"
 #include "Place.h"
@@ -37,7 +35,7 @@
 namespace quillon {
 namespace {
 
-constexpr int kColumnWidths[ChannelTable::kColumns] = {41, 109, 41, 39, 108};
+constexpr int kColumnWidths[Document::kColumns] = {41, 109, 41, 39, 108};
 constexpr int kRowHeight = 20;
 
 const QString kDataFilter = QStringLiteral("標準形式データファイル(*.csv)|*.csv|すべて(*.*)|*.*");
@@ -49,13 +47,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QS
 
 // The path of a file name from a dialog, the command line or a drop. Qt holds names as
 // Unicode text and turns each byte that is not UTF-8 into U+FFFD, so such a name would come
-// back as another file's name: it is refused. (A name that really holds U+FFFD cannot be
-// told apart from one, and is refused too.)
-std::filesystem::path ToPath(const QString& path) {
-    if (path.contains(QChar::ReplacementCharacter))
-        throw FileError(FileError::Kind::UnrepresentableName, path.toStdString());
-    return std::filesystem::path(path.toStdU16String());
-}
+// back as another file's name: the document refuses it.
+std::filesystem::path ToPath(const QString& path) { return Document::PathOfName(path.toStdU16String()); }
 
 // Shows a value in its label; screen readers get it as the label's description, its name
 // being the caption beside it.
@@ -144,7 +137,7 @@ void TOpen::CreateControls() {
     Label11 = MakeLabel(client, "Label11", 216, 96, QStringLiteral("変換チャンネル数"));
     Label12 = MakeLabel(client, "Label12", 336, 96, QStringLiteral("Label12"));
 
-    model_ = new ChannelGridModel(document_.Table(), this);
+    model_ = new ChannelGridModel(document_, this);
     StringGrid1 = Place(new ChannelGrid(client), "StringGrid1", 24, 112, 361, 444);
     StringGrid1->setModel(model_);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -161,7 +154,7 @@ void TOpen::CreateControls() {
     StringGrid1->horizontalHeader()->setFixedHeight(kRowHeight);
     StringGrid1->horizontalHeader()->setSectionsClickable(false);
     StringGrid1->horizontalHeader()->setHighlightSections(false);
-    for (int column = 0; column < ChannelTable::kColumns; ++column)
+    for (int column = 0; column < Document::kColumns; ++column)
         StringGrid1->setColumnWidth(column, kColumnWidths[column]);
     // A double-click anywhere on the grid acts on the current row: on a cell, on the
     // header row and on the empty area below the last row alike.
@@ -184,8 +177,8 @@ void TOpen::CreateControls() {
     connect(Edit1, &QLineEdit::textEdited, this, [this] { memoEdited_ = true; });
 
     Label2 = MakeLabel(client, "Label2", 168, 560, QStringLiteral("○：＋　　●：－"));
-    CBStrain = Place(new QCheckBox(QStringLiteral("ひずみゲージチャンネル符号変換"), client), "CBStrain", 168, 576,
-                     217, 17);
+    CBStrain =
+        Place(new QCheckBox(QStringLiteral("ひずみゲージチャンネル符号変換"), client), "CBStrain", 168, 576, 217, 17);
     CBStrain->setChecked(true);
     Label8 = MakeLabel(client, "Label8", 24, 584, QStringLiteral("出力ファイル"));
     Label9 = MakeLabel(client, "Label9", 24, 602, QStringLiteral("Label9"));
@@ -434,16 +427,14 @@ bool TOpen::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat()) StringGrid1DblClick();  // a held key flips once
         return true;
     }
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
         return true;  // a right or middle double-click changes no mark
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
         // The first click of a double-click on a row has made that row current; make sure
         // of it even when that click went elsewhere (to a window being activated).
         if (watched == StringGrid1->viewport()) {
-            const QModelIndex index =
-                StringGrid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            const QModelIndex index = StringGrid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             if (index.isValid()) StringGrid1->setCurrentIndex(index);
         }
         StringGrid1DblClick();

@@ -31,8 +31,6 @@ public:
 
     // The channel count N: channel rows are the grid's rows 1 .. N.
     int ChannelCount() const { return document_.ChannelCount(); }
-    const ChannelTable& Table() const { return document_.Table(); }
-    const Document& Doc() const { return document_; }
 
     // The About and How-to windows that the Help menu shows, each given by a function
     // that makes it the first time.
@@ -71,6 +69,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Tests and benchmarks reach the document behind the grid (tests/support/OpenWindowAccess.h).
+    friend struct OpenWindowAccess;
     // The work of 新規作成 and 編集 once a path has been chosen.
     void NewTableFrom(const QString& path);
     void LoadConfigFrom(const QString& path);
@@ -108,7 +108,7 @@ private:
 
     Document document_;
     ChannelGridModel* model_ = nullptr;
-    bool memoEdited_ = false;   // the user changed the memo box since the document's memo was set
+    bool memoEdited_ = false;  // the user changed the memo box since the document's memo was set
     std::function<QWidget*()> about_;
     std::function<QWidget*()> howTo_;
     QScrollArea* clientScroll_ = nullptr;  // the client area, scrolling on small screens

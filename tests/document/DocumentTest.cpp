@@ -4,6 +4,7 @@
 
 #include "ChannelMarks.h"
 #include "ConfigFile.h"
+#include "DocumentHooks.h"
 #include "FileBytes.h"
 #include "FileError.h"
 #include "TempDir.h"
@@ -17,7 +18,7 @@ using testing::Numbered;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-using T = ChannelTable;
+using T = Document;
 
 const std::string kKeep(kKeepMark), kConvert(kConvertMark);
 
@@ -29,7 +30,7 @@ std::string ConfigLines(int n) {
     return text;
 }
 
-std::vector<std::string> Column(const ChannelTable& t, int column, int from, int to) {
+std::vector<std::string> Column(const Document& t, int column, int from, int to) {
     std::vector<std::string> cells;
     for (int row = from; row <= to; ++row) cells.push_back(t.Cell(column, row));
     return cells;
@@ -39,7 +40,7 @@ TEST(Document, NewTableNumbersRowsAndMarksStrainChannelsWhenAsked) {
     TempDir dir;
     WriteBytes(dir / "d.csv", "title\r\nP1,P2,P3\r\nm1,m2,m3\r\nmm," + kMu + ",kN\r\n");
     Document d;
-    const ChannelTable& t = d.Table();
+    const Document& t = d;
     d.NewFromDataFile(dir / "d.csv", true);
     EXPECT_EQ(d.ChannelCount(), 3);
     EXPECT_EQ(d.ConvertedCount(), 1);
@@ -64,7 +65,7 @@ TEST(Document, RefusedFilesLeaveEverythingAsItWas) {
     TempDir dir;
     WriteBytes(dir / "d.csv", "t\nP1,P2\nm1,m2\nmm," + kMu + "\n");
     Document d;
-    const ChannelTable& t = d.Table();
+    const Document& t = d;
     d.NewFromDataFile(dir / "d.csv", true);
     WriteBytes(dir / "short.csv", "t\nA,B,C\n");
     WriteBytes(dir / "wide.csv", "t\n" + Channels(121, "P") + "m\nu\n");
@@ -85,7 +86,7 @@ TEST(Document, LoadKeepsTheMemoColumnAndRowsThatDropOutOfView) {
     WriteBytes(dir / "four.txt", ConfigLines(4));
     WriteBytes(dir / "twelve.txt", ConfigLines(12));
     Document d;
-    const ChannelTable& t = d.Table();
+    const Document& t = d;
     d.NewFromDataFile(dir / "d.csv", true);
 
     d.LoadConfigFile(dir / "four.txt");
@@ -119,7 +120,7 @@ TEST(Document, ASavedTableLoadsBackTheSame) {
     TempDir dir;
     WriteBytes(dir / "d.csv", "t\nP1,SG1,,\x95\x5C\nm1,m2\nmm," + kMu + ",kN\n");
     Document d;
-    const ChannelTable& t = d.Table();
+    const Document& t = d;
     d.NewFromDataFile(dir / "d.csv", true);
     d.Toggle(3);
     d.SetMemo("\x95\x84\x8D\x86");
@@ -131,7 +132,7 @@ TEST(Document, ASavedTableLoadsBackTheSame) {
     EXPECT_EQ(back.ChannelCount(), 4);
     EXPECT_EQ(back.ConvertedCount(), 2);
     for (int column : {T::kNumber, T::kName, T::kUnit, T::kSign})
-        EXPECT_EQ(Column(back.Table(), column, 1, 4), Column(t, column, 1, 4)) << column;
+        EXPECT_EQ(Column(back, column, 1, 4), Column(t, column, 1, 4)) << column;
 }
 
 TEST(Document, AnOpeningChangesNothingUntilAppliedAndASecondApplyPutsItBack) {
@@ -158,7 +159,7 @@ TEST(Document, AnOpeningChangesNothingUntilAppliedAndASecondApplyPutsItBack) {
 
     d.Apply(opening);  // a front end that could not show the rows puts everything back
     EXPECT_EQ(d.ChannelCount(), 2);
-    EXPECT_EQ(d.Table().Cell(ChannelTable::kName, 2), "P2");
+    EXPECT_EQ(d.Cell(Document::kName, 2), "P2");
     EXPECT_EQ(d.ConvertedCount(), 2);
     EXPECT_EQ(d.Memo(), testing::kMemo);
     EXPECT_EQ(d.LastRead(), dir / "d.csv");
@@ -178,7 +179,7 @@ TEST(Document, LoadsCutIntoEarlierRowsShowOnlyTheirOwnTexts) {
     WriteBytes(dir / "b.txt", config(4, "b", "C"));
     WriteBytes(dir / "c.txt", config(6, "c", "T"));
     Document d;
-    const ChannelTable& t = d.Table();
+    const Document& t = d;
     d.LoadConfigFile(dir / "a.txt");
     d.LoadConfigFile(dir / "b.txt");
     d.LoadConfigFile(dir / "a.txt");
@@ -271,6 +272,170 @@ TEST(Document, AReplaceQuestionIsDueOnlyWhenTheCompletedNameIsTaken) {
     std::filesystem::create_symlink(dir / "nowhere.txt", dir / "link.txt");
     EXPECT_TRUE(Document::WouldReplaceUnasked(dir / "link", dir / "link.txt"));
 #endif
+}
+
+// A moved opening is the same opening: applied, it brings every fact of its file.
+TEST(Document, AMovedOpeningKeepsEverythingItRead) {
+    TempDir dir;
+    WriteBytes(dir / "data.txt", "t\r\nP1,P2\r\nm1,m2\r\nmm,mm\r\n");  // a data file chosen as a configuration
+    Document d;
+    Document::Opening read = d.ReadConfigFile(dir / "data.txt");
+    Document::Opening moved(std::move(read));
+    Document::Opening assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned.IsLoad());
+    EXPECT_TRUE(assigned.LacksTitle());
+    EXPECT_EQ(assigned.Path(), dir / "data.txt");
+    d.Apply(assigned);
+    EXPECT_TRUE(d.LastReadLacksTitle());
+    EXPECT_EQ(d.LastRead(), dir / "data.txt");
+    EXPECT_EQ(d.Memo(), "P1");
+    EXPECT_EQ(d.ChannelCount(), 2);
+}
+
+TEST(Document, SetMarkGivesTheMarkAskedFromAnyCell) {
+    TempDir dir;
+    // Field 0 "T" keeps, anything else converts; a cell set aside by the hooks is neither.
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\nC,2,b,u\r\nT,3,c,u\r\n");
+    Document d;
+    d.LoadConfigFile(dir / "c.txt");
+    testing_hooks::SetCell(d, Document::kSign, 3, "?");
+    const struct {
+        int row;
+        bool convert;
+        int converted;  // afterwards
+    } steps[] = {{1, true, 2}, {1, true, 2}, {2, false, 1}, {2, false, 1}, {3, true, 2}, {3, false, 1}, {1, false, 0}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(d.SetMark(step.row, step.convert), step.converted) << step.row;
+        EXPECT_EQ(d.IsConverted(step.row), step.convert) << step.row;
+        EXPECT_EQ(d.Cell(Document::kSign, step.row), step.convert ? kConvert : kKeep) << step.row;
+    }
+    EXPECT_TRUE(d.Modified());
+    d.Save(dir / "out.txt");
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\nmemo\r\nT,1,a,u\r\nT,2,b,u\r\nT,3,c,u\r\n");
+}
+
+TEST(Document, TheKindOfAFileIsInItsExtension) {
+    const struct {
+        const char* name;
+        Document::FileKind kind;
+    } cases[] = {
+        {"a.csv", Document::FileKind::DataFile},
+        {"dir.txt/A.CSV", Document::FileKind::DataFile},
+        {".csv", Document::FileKind::DataFile},
+        {"a.Txt", Document::FileKind::ConfigFile},
+        {"a.csv.txt", Document::FileKind::ConfigFile},
+        {"a.txt.bak", Document::FileKind::Other},
+        {"csv", Document::FileKind::Other},
+        {"a.", Document::FileKind::Other},
+        {"dir.csv/a", Document::FileKind::Other},
+        {"a.tsv", Document::FileKind::Other},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Document::KindOf(std::filesystem::u8path(c.name)), c.kind) << c.name;
+}
+
+TEST(Document, ANameThatMayHaveLostBytesIsRefused) {
+    EXPECT_EQ(Document::PathOfName(u"データ/計測.csv"), std::filesystem::path(u"データ/計測.csv"));
+    try {
+        Document::PathOfName(u"a\uFFFD.csv");
+        FAIL() << "a name with U+FFFD was taken";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::UnrepresentableName);
+        EXPECT_EQ(e.path(), "a\xEF\xBF\xBD.csv");
+    }
+}
+
+// The configuration against data files as they change between measurements.
+TEST(Document, CheckNamesHowTheTableFitsADataFile) {
+    TempDir dir;
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,P1,mm\r\nC,2,P2,mm\r\nT,3,P3,kN\r\n");
+    Document d;
+    d.LoadConfigFile(dir / "c.txt");
+    using K = FitDifference::Kind;
+    const struct {
+        const char* what;
+        std::string names, units;
+        std::vector<FitDifference> expected;
+    } cases[] = {
+        {"the same", "P1,P2,P3", "mm,mm,kN", {}},
+        {"two swapped", "P2,P1,P3", "mm,mm,kN", {{K::Moved, 1, 2}, {K::Moved, 2, 1}}},
+        {"one renamed, a unit changed", "P1,Q2,P3", "mm,mm,N", {{K::Renamed, 2, 2}, {K::UnitChanged, 3, 3}}},
+        {"one added", "P1,P2,P3,P4", "mm,mm,kN,V", {{K::Count}, {K::Extra, 0, 4}}},
+        {"one gone, the rest moved up",
+         "P2,P3",
+         "mm,kN",
+         {{K::Count}, {K::Missing, 1, 0}, {K::Moved, 2, 1}, {K::Moved, 3, 2}}},
+        {"moved with another unit",
+         "P3,P2,P1",
+         "mm,mm,V",
+         {{K::Moved, 1, 3}, {K::UnitChanged, 1, 3}, {K::Moved, 3, 1}, {K::UnitChanged, 3, 1}}},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / "d.csv", "t\r\n" + c.names + "\r\nm\r\n" + c.units + "\r\n1,2,3\r\n");
+        const Fit fit = d.CheckAgainst(dir / "d.csv");
+        EXPECT_EQ(fit.Fits(), c.expected.empty()) << c.what;
+        ASSERT_EQ(fit.differences.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(fit.differences[i].kind, c.expected[i].kind) << c.what << " " << i;
+            EXPECT_EQ(fit.differences[i].configNumber, c.expected[i].configNumber) << c.what << " " << i;
+            EXPECT_EQ(fit.differences[i].dataNumber, c.expected[i].dataNumber) << c.what << " " << i;
+        }
+        EXPECT_EQ(fit.config.size(), 3u);
+        EXPECT_EQ(fit.config[1].name, "P2");
+    }
+    EXPECT_FALSE(d.Modified());
+    WriteBytes(dir / "short.csv", "t\r\nP1\r\n");
+    EXPECT_THROW(d.CheckAgainst(dir / "short.csv"), FileError);
+}
+
+TEST(Document, PreviewShowsEachChannelBeforeAndAfterItsSign) {
+    TempDir dir;
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,P1,mm\r\nC,2,P2,mm\r\nC,3,P3,kN\r\n");
+    WriteBytes(dir / "d.csv",
+               "t\r\nP1,P2,P3\r\nm\r\nmm,mm,kN\r\n"
+               " 1.5 ,-2,x\r\n"
+               "3,+4.0e1,0\r\n"
+               "-1,0,-0.5\r\n"
+               "9,9,9\r\n");
+    Document d;
+    d.LoadConfigFile(dir / "c.txt");
+    const Preview p = d.PreviewOn(dir / "d.csv", 3);
+    EXPECT_EQ(p.rowsRead, 3);
+    EXPECT_EQ(p.dataChannels, 3);
+    EXPECT_FALSE(p.byteLimitReached);
+    ASSERT_EQ(p.channels.size(), 3u);
+    const ChannelPreview& kept = p.channels[0];
+    EXPECT_FALSE(kept.convert);
+    EXPECT_EQ(kept.first, "1.5");
+    EXPECT_EQ(kept.min, "-1");
+    EXPECT_EQ(kept.max, "3");
+    EXPECT_EQ(kept.firstAfter, "1.5");
+    EXPECT_EQ(kept.minAfter, "-1");
+    EXPECT_EQ(kept.maxAfter, "3");
+    const ChannelPreview& converted = p.channels[1];
+    EXPECT_TRUE(converted.convert);
+    EXPECT_EQ(converted.name, "P2");
+    EXPECT_EQ(converted.first, "-2");
+    EXPECT_EQ(converted.max, "+4.0e1");
+    EXPECT_EQ(converted.firstAfter, "2");
+    EXPECT_EQ(converted.minAfter, "-4.0e1");
+    EXPECT_EQ(converted.maxAfter, "2");
+    const ChannelPreview& mixed = p.channels[2];
+    EXPECT_EQ(mixed.first, "x");  // not a number: shown as it stands
+    EXPECT_EQ(mixed.firstAfter, "x");
+    EXPECT_EQ(mixed.nonNumeric, 1);
+    EXPECT_EQ(mixed.min, "-0.5");
+    EXPECT_EQ(mixed.max, "0");
+    EXPECT_EQ(mixed.minAfter, "0");  // zero keeps its sign
+    EXPECT_EQ(mixed.maxAfter, "0.5");
+
+    EXPECT_EQ(d.PreviewOn(dir / "d.csv", 100).rowsRead, 4);
+    WriteBytes(dir / "header-only.csv", "t\r\nP1\r\nm\r\nmm\r\n");
+    const Preview none = d.PreviewOn(dir / "header-only.csv", 100);
+    EXPECT_EQ(none.rowsRead, 0);
+    EXPECT_EQ(none.dataChannels, 1);
+    EXPECT_FALSE(none.channels[0].first.has_value());
+    EXPECT_THROW(d.PreviewOn(dir / "missing.csv", 1), FileError);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ TEST(ChannelTable, StartsWithTheHeaderRowAnd49EmptyRows) {
     EXPECT_EQ(t.ChannelCount(), 0);
     EXPECT_EQ(Column(t, 0, 0, 0)[0], "  CH");
     EXPECT_EQ(t.Cell(T::kName, 0), "  \x8C\x76\x81\x40\x91\xAA\x81\x40\x93\x5F");  // "  計　測　点"
-    EXPECT_EQ(t.Cell(T::kUnit, 0), " \x92\x50\x88\xCA");                          // " 単位"
-    EXPECT_EQ(t.Cell(T::kSign, 0), " \x95\x84\x8D\x86");                          // " 符号"
+    EXPECT_EQ(t.Cell(T::kUnit, 0), " \x92\x50\x88\xCA");                           // " 単位"
+    EXPECT_EQ(t.Cell(T::kSign, 0), " \x95\x84\x8D\x86");                           // " 符号"
     EXPECT_EQ(t.Cell(T::kMemo, 0), "  \x83\x81\x81\x40\x81\x40\x81\x40\x83\x82");  // "  メ　　　モ"
     for (int c = 0; c < T::kColumns; ++c) EXPECT_EQ(t.Cell(c, 1), "");
 }
@@ -62,13 +62,25 @@ TEST(ChannelTable, ToggleFlipsMarksAndOnlyChannelRowsCount) {
     EXPECT_EQ(t.Toggle(2), 0);
     EXPECT_EQ(t.Cell(T::kSign, 2), kKeep);
 
-    t.SetRowCount(5);  // rows past N can be toggled but are neither counted nor saved
-    EXPECT_EQ(t.Toggle(4), 0);
-    EXPECT_EQ(t.Toggle(4), 0);
-    EXPECT_EQ(t.Cell(T::kSign, 4), kConvert);
     EXPECT_EQ(t.Toggle(1), 1);
     t.Save(dir / "out.txt", "memo");
     EXPECT_EQ(ReadBytes(dir / "out.txt"), kTitle + "\r\nmemo\r\nC,1,P1,mm\r\nT,2,P2,mm\r\n");
+
+    // A load without channel lines leaves the rows in view: they can be toggled, but are
+    // neither counted nor saved.
+    const std::string noChannels = kTitle + "\r\nmemo\r\n";
+    ConfigReader empty{std::string_view(noChannels)};
+    ChannelTable::Change none = t.Load(empty);
+    t.Swap(none);
+    EXPECT_EQ(t.ChannelCount(), 0);
+    EXPECT_EQ(t.RowCount(), 3);
+    EXPECT_EQ(t.Toggle(2), 0);
+    EXPECT_EQ(t.Toggle(2), 0);
+    EXPECT_EQ(t.Cell(T::kSign, 2), kKeep);
+    EXPECT_EQ(t.Toggle(1), 0);
+    EXPECT_EQ(t.Cell(T::kSign, 1), kKeep);
+    t.Save(dir / "out.txt", "memo");
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), noChannels);
 }
 
 // The window swaps a change in, and swaps it out again when the grid cannot take it: the
@@ -120,7 +132,6 @@ TEST(ChannelTable, ChannelNumbersAreFormattedAsPercent4d) {
         EXPECT_EQ(FormatChannelNumber(number), expected) << number;
     }
 }
-
 
 }  // namespace
 }  // namespace quillon

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -76,10 +76,14 @@ TEST_F(OpenWindow, StartsEmptyWithTheDesignsControls) {
         QPoint place;
         QString text;
     } labels[] = {
-        {"Label1", {64, 8}, "符号変換構成ファイル　作成・編集"}, {"Label10", {120, 32}, "Quillon 2.0"},
-        {"Label3", {16, 60}, "入力ファイル"}, {"Label4", {16, 96}, "チャンネル数"},
-        {"Label11", {216, 96}, "変換チャンネル数"}, {"Label7", {24, 560}, "メモ"},
-        {"Label2", {168, 560}, "○：＋　　●：－"}, {"Label8", {24, 584}, "出力ファイル"},
+        {"Label1", {64, 8}, "符号変換構成ファイル　作成・編集"},
+        {"Label10", {120, 32}, "Quillon 2.0"},
+        {"Label3", {16, 60}, "入力ファイル"},
+        {"Label4", {16, 96}, "チャンネル数"},
+        {"Label11", {216, 96}, "変換チャンネル数"},
+        {"Label7", {24, 560}, "メモ"},
+        {"Label2", {168, 560}, "○：＋　　●：－"},
+        {"Label8", {24, 584}, "出力ファイル"},
     };
     for (const Label& l : labels) {
         EXPECT_EQ(Find<QLabel>(l.name)->pos(), l.place) << l.name;
@@ -179,7 +183,7 @@ TEST_F(OpenWindow, CurrentRowFollowsTheGridsRules) {
 TEST_F(OpenWindow, ShownStartOfACellIsWiderThanAnyColumn) {
     QTableView* grid = Grid();
     int widest = 0;
-    for (int column = 0; column < ChannelTable::kColumns; ++column) widest = std::max(widest, grid->columnWidth(column));
+    for (int column = 0; column < Document::kColumns; ++column) widest = std::max(widest, grid->columnWidth(column));
     const QFontMetrics metrics(grid->font());
     for (int byte = 0x20; byte <= 0xDF; ++byte) {
         if (byte > 0x7E && byte < 0xA1) continue;
@@ -431,10 +435,14 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
         QString says;
     };
     std::vector<Refused> refused = {
-        {"OpenDialog1", dir / "missing.csv", "見つかりません"}, {"OpenDialog1", dir / "folder", "通常のファイル"},
-        {"OpenDialog1", dir / "short.csv", "4行"},               {"OpenDialog1", dir / "wide.csv", "120"},
-        {"OpenDialog2", dir / "missing.txt", "開けません"},      {"OpenDialog2", dir / "short.txt", "2行"},
-        {"SaveDialog1", dir / "folder.txt", "保存できません"},       {"SaveDialog1", dir / "no" / "x.txt", "保存できません"},
+        {"OpenDialog1", dir / "missing.csv", "見つかりません"},
+        {"OpenDialog1", dir / "folder", "通常のファイル"},
+        {"OpenDialog1", dir / "short.csv", "4行"},
+        {"OpenDialog1", dir / "wide.csv", "120"},
+        {"OpenDialog2", dir / "missing.txt", "開けません"},
+        {"OpenDialog2", dir / "short.txt", "2行"},
+        {"SaveDialog1", dir / "folder.txt", "保存できません"},
+        {"SaveDialog1", dir / "no" / "x.txt", "保存できません"},
     };
     // A link loop where this user can make symbolic links (Wine cannot; Windows asks a
     // privilege).
@@ -445,7 +453,9 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
         messages.errors.clear();
         messages.saveAnswers = {SaveAnswer::Discard};  // the flip is not saved
         Dialog(r.dialog)->SetNextAnswer(QString::fromStdString(r.path.string()));
-        Click(r.dialog == std::string("OpenDialog1") ? "BtnNew" : r.dialog == std::string("OpenDialog2") ? "BtnEdit" : "BtnSave");
+        Click(r.dialog == std::string("OpenDialog1")   ? "BtnNew"
+              : r.dialog == std::string("OpenDialog2") ? "BtnEdit"
+                                                       : "BtnSave");
         ASSERT_EQ(messages.errors.size(), 1) << r.path;
         EXPECT_TRUE(messages.errors[0].contains(r.says)) << messages.errors[0].toStdString();
         EXPECT_TRUE(messages.errors[0].contains(QString::fromStdString(r.path.string())));
@@ -454,14 +464,15 @@ TEST_F(OpenWindow, RefusedFilesAndCancelsChangeNothing) {
     for (const char* dialog : {"OpenDialog1", "OpenDialog2", "SaveDialog1"}) {
         messages.saveAnswers = {SaveAnswer::Discard};
         Dialog(dialog)->SetNextAnswer(std::nullopt);
-        Click(dialog == std::string("OpenDialog1") ? "BtnNew" : dialog == std::string("OpenDialog2") ? "BtnEdit" : "BtnSave");
+        Click(dialog == std::string("OpenDialog1")   ? "BtnNew"
+              : dialog == std::string("OpenDialog2") ? "BtnEdit"
+                                                     : "BtnSave");
         EXPECT_EQ(VisibleState(), before) << dialog;
     }
     // A cancelled new table keeps N, so a save still writes the rows on screen.
     Save(QString::fromStdString((dir / "again.txt").string()));
-    EXPECT_EQ(ReadBytes(dir / "again.txt"), ReadBytes(dir / "ok.txt").substr(0, 0) + kTitle +
-                                                "\r\n" + kMemo + "\r\nC,1,P1,mm\r\nC,2,P2," + kMu +
-                                                "\r\n");
+    EXPECT_EQ(ReadBytes(dir / "again.txt"), ReadBytes(dir / "ok.txt").substr(0, 0) + kTitle + "\r\n" + kMemo +
+                                                "\r\nC,1,P1,mm\r\nC,2,P2," + kMu + "\r\n");
 }
 
 TEST_F(OpenWindow, MenuItemsDoWhatTheirButtonsDo) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <new>
 
+#include "OpenWindowAccess.h"
 #include "OpenWindowFixture.h"
 #include "ShiftJis.h"
 
@@ -66,7 +67,7 @@ TEST_F(OpenWindow, MemoryRunningOutAtAnyAllocationLeavesTheWindowAllOldOrAllNew)
     const QString a = QString::fromStdString((dir / "a.txt").string());
     auto state = [&] {
         // What the window shows, and the memo a save would write.
-        return VisibleState() << DecodeShiftJis(window->Doc().Memo());
+        return VisibleState() << DecodeShiftJis(OpenWindowAccess::Doc(*window).Memo());
     };
     for (const char* name : {"b.txt", "c.csv"}) {
         SCOPED_TRACE(name);
@@ -120,7 +121,7 @@ TEST_F(OpenWindow, WithoutTheReserveAFailedLoadIsUndoneWhole) {
     WriteBytes(dir / "b.txt", kB);
     WriteBytes(dir / "c.csv", kData);
     const QString a = QString::fromStdString((dir / "a.txt").string());
-    auto state = [&] { return VisibleState() << DecodeShiftJis(window->Doc().Memo()); };
+    auto state = [&] { return VisibleState() << DecodeShiftJis(OpenWindowAccess::Doc(*window).Memo()); };
     enum Outcome { KeptOld = 10, KeptOldSilently, ShowsNew, Mixed, Beyond };
     for (const char* name : {"b.txt", "c.csv"}) {
         SCOPED_TRACE(name);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ShiftJisText.h"
+#include "Unicode.h"
 
 namespace quillon {
 namespace {
@@ -16,15 +17,31 @@ bool IsValidUtf8(std::string_view bytes) {
         const Byte b = static_cast<Byte>(bytes[i]);
         std::size_t extra = 0;
         Byte min2 = 0x80, max2 = 0xBF;  // the range of the second byte
-        if (b < 0x80) { ++i; continue; }
-        if (b >= 0xC2 && b <= 0xDF) extra = 1;
-        else if (b == 0xE0) { extra = 2; min2 = 0xA0; }
-        else if (b == 0xED) { extra = 2; max2 = 0x9F; }  // no surrogates
-        else if (b >= 0xE1 && b <= 0xEF) extra = 2;
-        else if (b == 0xF0) { extra = 3; min2 = 0x90; }
-        else if (b >= 0xF1 && b <= 0xF3) extra = 3;
-        else if (b == 0xF4) { extra = 3; max2 = 0x8F; }
-        else return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF)
+            extra = 1;
+        else if (b == 0xE0) {
+            extra = 2;
+            min2 = 0xA0;
+        } else if (b == 0xED) {
+            extra = 2;
+            max2 = 0x9F;
+        }  // no surrogates
+        else if (b >= 0xE1 && b <= 0xEF)
+            extra = 2;
+        else if (b == 0xF0) {
+            extra = 3;
+            min2 = 0x90;
+        } else if (b >= 0xF1 && b <= 0xF3)
+            extra = 3;
+        else if (b == 0xF4) {
+            extra = 3;
+            max2 = 0x8F;
+        } else
+            return false;
         if (bytes.size() - i <= extra) return false;
         for (std::size_t k = 1; k <= extra; ++k) {
             const Byte c = static_cast<Byte>(bytes[i + k]);
@@ -84,10 +101,6 @@ void Utf8Look::Add(std::string_view line) {
     if (utf8_ && shiftJis_) shiftJis_ = IsValidShiftJis(line);
 }
 
-bool LooksPlainlyUtf8(std::string_view bytes) {
-    Utf8Look look;
-    look.Add(bytes);
-    return look.Plain();
-}
+std::string ShiftJisToUtf8(std::string_view bytes) { return Utf16ToUtf8(ShiftJisToUtf16(bytes)); }
 
 }  // namespace quillon

@@ -29,16 +29,16 @@ bool IsUndefinedByteCharacter(char16_t c) { return c == 0x0080 || (c >= 0xF8F0 &
 // many other characters into look-alikes; so they are given their twin first.
 char16_t Cp932Twin(char16_t c) {
     switch (c) {
-        case 0x00A2: return 0xFFE0;  // ¢ -> ￠ 81 91
-        case 0x00A3: return 0xFFE1;  // £ -> ￡ 81 92
-        case 0x00A5: return 0x005C;  // ¥ -> 5C
-        case 0x00AC: return 0xFFE2;  // ¬ -> ￢ 81 CA
-        case 0x2014: return 0x2015;  // — -> ― 81 5C
-        case 0x2016: return 0x2225;  // ‖ -> ∥ 81 61
-        case 0x203E: return 0x007E;  // ‾ -> 7E
-        case 0x2212: return 0xFF0D;  // − -> － 81 7C
-        case 0x301C: return 0xFF5E;  // 〜 -> ～ 81 60
-        default: return c;
+    case 0x00A2: return 0xFFE0;  // ¢ -> ￠ 81 91
+    case 0x00A3: return 0xFFE1;  // £ -> ￡ 81 92
+    case 0x00A5: return 0x005C;  // ¥ -> 5C
+    case 0x00AC: return 0xFFE2;  // ¬ -> ￢ 81 CA
+    case 0x2014: return 0x2015;  // — -> ― 81 5C
+    case 0x2016: return 0x2225;  // ‖ -> ∥ 81 61
+    case 0x203E: return 0x007E;  // ‾ -> 7E
+    case 0x2212: return 0xFF0D;  // − -> － 81 7C
+    case 0x301C: return 0xFF5E;  // 〜 -> ～ 81 60
+    default: return c;
     }
 }
 
@@ -89,6 +89,5 @@ std::optional<std::string> Utf16ToShiftJis(std::u16string_view text, std::u16str
     }
     return bytes;
 }
-
 
 }  // namespace quillon

@@ -22,4 +22,7 @@ std::u16string ShiftJisToUtf16(std::string_view bytes);
 // Never substitutes "?" or a look-alike.
 std::optional<std::string> Utf16ToShiftJis(std::u16string_view text, std::u16string* unencodable = nullptr);
 
+// Decodes Shift-JIS bytes as ShiftJisToUtf16 does, as UTF-8 text.
+std::string ShiftJisToUtf8(std::string_view bytes);
+
 }  // namespace quillon

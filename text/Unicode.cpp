@@ -1,5 +1,7 @@
 #include "Unicode.h"
 
+#include <cstdio>
+
 #include "Utf16.h"
 
 namespace quillon {
@@ -60,6 +62,40 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes) {
             out += static_cast<char16_t>(c);
         }
         i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+std::u32string CodePoints(std::string_view utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        // Each character is checked on its own, so one stray byte costs one U+FFFD.
+        const std::optional<std::u16string> one =
+            length && i + length <= utf8.size() ? Utf8ToUtf16(utf8.substr(i, length)) : std::nullopt;
+        if (!one) {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        const std::u16string& u = *one;
+        out += u.size() == 2 ? 0x10000 + ((char32_t(u[0]) - 0xD800) << 10) + (u[1] - 0xDC00) : char32_t(u[0]);
+        i += length;
+    }
+    return out;
+}
+
+std::string Visible(std::string_view utf8) {
+    std::string out;
+    for (char32_t c : CodePoints(utf8)) {
+        if (c < 0x20 || c == 0x7F) {
+            char text[8];
+            std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(c));
+            out += text;
+        } else {
+            AppendUtf8(out, c);
+        }
     }
     return out;
 }

@@ -24,7 +24,4 @@ private:
     bool shiftJis_ = true;   // and every one is valid Shift-JIS too
 };
 
-// The same for bytes taken as one line.
-bool LooksPlainlyUtf8(std::string_view bytes);
-
 }  // namespace quillon

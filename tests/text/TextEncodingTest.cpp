@@ -9,6 +9,13 @@
 namespace quillon {
 namespace {
 
+// The look of bytes taken as one line.
+bool LooksPlainlyUtf8(std::string_view bytes) {
+    Utf8Look look;
+    look.Add(bytes);
+    return look.Plain();
+}
+
 TEST(LooksPlainlyUtf8, TellsUtf8FromShiftJis) {
     const struct {
         const char* what;

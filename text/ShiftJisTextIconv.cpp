@@ -1,6 +1,6 @@
 // Shift-JIS conversion through the C library's iconv ("CP932").
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 #include "ShiftJisText.h"
 #include "Utf16.h"
@@ -105,6 +105,5 @@ std::optional<std::string> Utf16ToShiftJis(std::u16string_view text, std::u16str
     }
     return std::nullopt;
 }
-
 
 }  // namespace quillon

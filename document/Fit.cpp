@@ -1,0 +1,50 @@
+#include "Fit.h"
+
+#include <algorithm>
+
+namespace quillon {
+
+Fit CompareChannels(std::vector<ChannelName> configChannels, std::vector<ChannelName> dataChannels) {
+    Fit fit;
+    fit.config = std::move(configChannels);
+    fit.data = std::move(dataChannels);
+    const std::vector<ChannelName>& config = fit.config;
+    const std::vector<ChannelName>& data = fit.data;
+    const int nc = static_cast<int>(config.size()), nd = static_cast<int>(data.size());
+    std::vector<int> match(nc + 1, 0);       // configuration number -> data number
+    std::vector<bool> taken(nd + 1, false);  // data numbers matched
+    for (int i = 1; i <= std::min(nc, nd); ++i)
+        if (config[i - 1].name == data[i - 1].name) match[i] = i, taken[i] = true;
+    std::vector<bool> moved(nc + 1, false);
+    for (int i = 1; i <= nc; ++i) {
+        if (match[i]) continue;
+        for (int j = 1; j <= nd; ++j) {
+            if (!taken[j] && data[j - 1].name == config[i - 1].name) {
+                match[i] = j, taken[j] = true, moved[i] = true;
+                break;
+            }
+        }
+    }
+    std::vector<bool> renamed(nc + 1, false);
+    for (int i = 1; i <= std::min(nc, nd); ++i)
+        if (!match[i] && !taken[i]) match[i] = i, taken[i] = true, renamed[i] = true;
+
+    using Kind = FitDifference::Kind;
+    std::vector<FitDifference>& differences = fit.differences;
+    if (nc != nd) differences.push_back({Kind::Count});
+    for (int i = 1; i <= nc; ++i) {
+        const int j = match[i];
+        if (!j) {
+            differences.push_back({Kind::Missing, i, 0});
+            continue;
+        }
+        if (moved[i]) differences.push_back({Kind::Moved, i, j});
+        if (renamed[i]) differences.push_back({Kind::Renamed, i, j});
+        if (config[i - 1].unit != data[j - 1].unit) differences.push_back({Kind::UnitChanged, i, j});
+    }
+    for (int j = 1; j <= nd; ++j)
+        if (!taken[j]) differences.push_back({Kind::Extra, 0, j});
+    return fit;
+}
+
+}  // namespace quillon
