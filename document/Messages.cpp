@@ -183,6 +183,8 @@ std::string MessageFor(std::exception_ptr error, FileRole role) {
             Fill("チャンネル %1 の%2",
                  {std::to_string(e.row), e.field == LineBreakingText::Field::Name ? "計測点名" : "単位"});
         return Fill("%1に行を区切る文字 (%2) が含まれているため、保存できません。", {where, Hex(e.byte, 2)});
+    } catch (const ShiftJisUnavailable&) {
+        return "このシステムには Shift-JIS（CP932）の変換がないため、ファイルの文字を扱えません。";
     } catch (const MemoError& e) {
         return MemoMessage(e);
     } catch (const LineTooLongToSave& e) {

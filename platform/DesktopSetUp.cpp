@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include "ShiftJisText.h"
 #include "VclStyle.h"
 
 namespace quillon {
@@ -26,6 +27,9 @@ void KeepNoSettings() {
 }
 
 void SetUpDesktop() {
+    // Every text the window shows goes through the Shift-JIS converter: without one the
+    // program stops here, with a message, instead of at its first cell.
+    RequireShiftJis();
     LoadQtTranslations();
     KeepNoSettings();
     InstallFontSubstitutes();

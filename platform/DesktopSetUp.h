@@ -12,7 +12,8 @@ void LoadQtTranslations();
 // folder and view mode) in the user's folders: the program keeps nothing between runs.
 void KeepNoSettings();
 
-// All of the above, and the design's fonts. Call once, right after the application object
+// Checks that Shift-JIS can be converted (throws ShiftJisUnavailable), then all of the
+// above, and the design's fonts. Call once, right after the application object
 // is made.
 void SetUpDesktop();
 

@@ -18,15 +18,4 @@ QString DecodeShiftJis(std::string_view bytes) {
     return ToQString(ShiftJisToUtf16(bytes));
 }
 
-std::optional<std::string> EncodeShiftJis(const QString& text, QString* unencodable) {
-    std::u16string character;
-    std::optional<std::string> bytes =
-        Utf16ToShiftJis(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                            static_cast<std::size_t>(text.size())),
-                        &character);
-    if (!bytes && unencodable)
-        *unencodable = ToQString(character);
-    return bytes;
-}
-
 }  // namespace quillon

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,17 @@ namespace quillon {
 
 // Whether a byte starts a two-byte Shift-JIS character: 81-9F or E0-FC.
 inline bool IsShiftJisLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The system has no Shift-JIS converter (a C library installed without its CP932 module):
+// every conversion throws this rather than guess at the bytes.
+class ShiftJisUnavailable : public std::runtime_error {
+public:
+    ShiftJisUnavailable() : std::runtime_error("no Shift-JIS (CP932) converter on this system") {}
+};
+
+// Throws ShiftJisUnavailable unless the system can convert Shift-JIS, so that a program
+// can stop at start-up rather than at its first text.
+void RequireShiftJis();
 
 // Decodes Shift-JIS bytes. Each byte that does not start a valid character (a byte no
 // character starts with, a lead byte without a valid trail byte, a lead byte at the end)

@@ -11,8 +11,9 @@ using namespace utf16;
 
 namespace {
 
-// One conversion descriptor per direction, opened on first use and kept: the program is
-// single-threaded, and opening one costs more than a conversion.
+// One conversion descriptor per direction and thread, opened on first use and kept:
+// opening one costs more than a conversion, and a descriptor holds the state of the
+// conversion it is in the middle of.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -46,12 +47,14 @@ private:
 // UTF-16 goes through iconv as little-endian bytes, put together here, so the host's byte
 // order does not matter.
 Converter& Decoder() {
-    static Converter c("UTF-16LE", "CP932");
+    thread_local Converter c("UTF-16LE", "CP932");
+    if (!c.valid()) throw ShiftJisUnavailable();
     return c;
 }
 
 Converter& Encoder() {
-    static Converter c("CP932", "UTF-16LE");
+    thread_local Converter c("CP932", "UTF-16LE");
+    if (!c.valid()) throw ShiftJisUnavailable();
     return c;
 }
 
@@ -76,7 +79,6 @@ std::string ToUtf16Le(std::u16string_view text) {
 
 std::u16string ShiftJisToUtf16(std::string_view bytes) {
     Converter& decoder = Decoder();
-    if (!decoder.valid()) return std::u16string(bytes.begin(), bytes.end());  // no CP932 here: Latin-1
     std::string input(bytes);
     char* in = input.data();
     std::size_t left = input.size();
@@ -96,14 +98,18 @@ std::optional<std::string> Utf16ToShiftJis(std::u16string_view text, std::u16str
     char* in = input.data();
     std::size_t left = input.size();
     std::string bytes;
-    Converter& encoder = Encoder();
-    const int error = encoder.valid() ? encoder.Convert(in, left, bytes) : EILSEQ;
+    const int error = Encoder().Convert(in, left, bytes);
     if (error == 0) return bytes;
     if (unencodable) {
         const std::size_t at = static_cast<std::size_t>(in - input.data()) / 2;
         *unencodable = at < text.size() ? std::u16string(text.substr(at, CharacterLength(text, at))) : u"";
     }
     return std::nullopt;
+}
+
+void RequireShiftJis() {
+    Decoder();
+    Encoder();
 }
 
 }  // namespace quillon

@@ -90,4 +90,8 @@ std::optional<std::string> Utf16ToShiftJis(std::u16string_view text, std::u16str
     return bytes;
 }
 
+void RequireShiftJis() {
+    if (!IsValidCodePage(932)) throw ShiftJisUnavailable();
+}
+
 }  // namespace quillon

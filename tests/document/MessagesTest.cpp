@@ -1,4 +1,5 @@
 #include "Messages.h"
+#include "ShiftJisText.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ TEST(Messages, SayWhatWentWrongWhereAndWhy) {
          FileRole::ConfigFile,
          {"文字として読めないバイト", "取り違えない"}},
         {std::make_exception_ptr(std::bad_alloc()), FileRole::NoFile, {"メモリが足りません。"}},
+        {std::make_exception_ptr(ShiftJisUnavailable()), FileRole::DataFile, {"Shift-JIS（CP932）の変換がない"}},
     };
     for (const auto& c : cases) {
         const std::string message = MessageFor(c.error, c.role);

@@ -1,5 +1,6 @@
 // The QString functions hand the text to the core's conversion and back unchanged.
 #include "ShiftJis.h"
+#include "ShiftJisText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,18 @@ namespace {
 TEST(ShiftJis, DecodesForDisplayWithReplacementMarks) {
     EXPECT_EQ(DecodeShiftJis("\x81\x9B" "P1\x81"), QString::fromUtf16(u"\u25CBP1\uFFFD"));
     EXPECT_EQ(DecodeShiftJis(""), QString());
+}
+
+// The memo box's text as the document encodes it.
+std::optional<std::string> EncodeShiftJis(const QString& text, QString* unencodable = nullptr) {
+    std::u16string character;
+    std::optional<std::string> bytes = Utf16ToShiftJis(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())),
+        &character);
+    // Not QString::fromUtf16, which would drop a leading U+FEFF.
+    if (!bytes && unencodable)
+        *unencodable = QStringView(character.data(), static_cast<qsizetype>(character.size())).toString();
+    return bytes;
 }
 
 TEST(ShiftJis, EncodesOrNamesTheFirstCharacterWithoutAForm) {
