@@ -1,6 +1,6 @@
-// Start-up: the command line, then the application object and its title, the main window,
-// then the About and How-to windows, hidden, and the message loop until the main window
-// closes.
+// Start-up: the command line, then the application object and its set-up, the main window
+// (the About and How-to windows are made the first time they are asked for), and the
+// message loop until the main window closes.
 #include <QApplication>
 #include <QTimer>
 

@@ -61,14 +61,4 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 include(CPack)
-
-# The command-line program, where the build has one, goes beside the window program; it is
-# defined after this file is read, so the rule is made once the whole build is read.
-function(quillon_install_cli)
-  if(TARGET quillon-cli)
-    install(TARGETS quillon-cli RUNTIME DESTINATION bin)
-  endif()
-endfunction()
-if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.19)
-  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL quillon_install_cli)
-endif()
+# quillon-cli goes beside the window program by its own install rule (cli/CMakeLists.txt).

@@ -1,4 +1,6 @@
-// Comma field splitter: the one parsing primitive of both file readers.
+// Comma field splitter, in two forms: SplitFields copies a line's fields into the caller's
+// table (a preview's data rows); CutFields only views them, for the header and
+// configuration readers, which cut the fields straight into their texts.
 #pragma once
 
 #include <string>

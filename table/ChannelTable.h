@@ -76,7 +76,9 @@ public:
     // Rows among 1 .. N whose sign cell is exactly the convert mark.
     int ConvertedCount() const;
 
-    // Writes rows 1 .. N with `memo` as a configuration file. Throws FileError.
+    // Writes rows 1 .. N with `memo` as a configuration file. Throws MemoError,
+    // LineBreakingText or LineTooLongToSave before writing anything, FileError when it
+    // cannot write (see WriteConfigFile).
     void Save(const std::filesystem::path& path, const std::string& memo) const;
 
 private:

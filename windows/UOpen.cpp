@@ -285,8 +285,12 @@ bool TOpen::MaySetChangesAside() {
     return false;
 }
 
+// The question and the dialog run under the handler's guard too: what they throw (memory
+// running out) is shown, and never escapes into Qt's event loop.
 void TOpen::BtnNewClick() {
-    if (MaySetChangesAside() && OpenDialog1->Execute()) NewTableFrom(OpenDialog1->FileName);
+    RunHandler(this, FileRole::NoFile, [&] {
+        if (MaySetChangesAside() && OpenDialog1->Execute()) NewTableFrom(OpenDialog1->FileName);
+    });
 }
 
 // The file is read and the new rows built aside, and whatever else can fail is done before
@@ -307,7 +311,9 @@ void TOpen::NewTableFrom(const QString& path) {
 }
 
 void TOpen::BtnEditClick() {
-    if (MaySetChangesAside() && OpenDialog2->Execute()) LoadConfigFrom(OpenDialog2->FileName);
+    RunHandler(this, FileRole::NoFile, [&] {
+        if (MaySetChangesAside() && OpenDialog2->Execute()) LoadConfigFrom(OpenDialog2->FileName);
+    });
 }
 
 void TOpen::LoadConfigFrom(const QString& path) {
@@ -400,7 +406,10 @@ void TOpen::N8Click() {
 }
 
 void TOpen::closeEvent(QCloseEvent* event) {
-    if (!MaySetChangesAside()) {
+    // A question that could not be asked keeps the window open: nothing is lost unasked.
+    bool mayClose = false;
+    RunHandler(this, FileRole::NoFile, [&] { mayClose = MaySetChangesAside(); });
+    if (!mayClose) {
         event->ignore();
         return;
     }
