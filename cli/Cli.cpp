@@ -74,7 +74,7 @@ const std::vector<Command>& Commands() {
 }
 
 int Usage(const std::string& message) {
-    Warn(message + "\n詳しくは「" + kProgram + " --help」を参照してください。\n");
+    Warn(message + "\n" + HelpHint(kProgram) + "\n");
     return kFailure;
 }
 

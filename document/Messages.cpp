@@ -311,6 +311,7 @@ std::string OutputExistsRefusal(const std::string& shown) {
     return Fill("%1 は既に存在します。\n置き換えるには --force を指定してください。", {shown});
 }
 
+std::string HelpHint(const std::string& program) { return Fill("詳しくは「%1 --help」を参照してください。", {program}); }
 std::string NoSubcommandRefusal() { return "サブコマンドを指定してください (new, set, show, check, preview)。"; }
 std::string UnknownSubcommandRefusal(const std::string& name) { return "不明なサブコマンドです: " + name; }
 std::string FileCountRefusal(const std::string& subcommand) {

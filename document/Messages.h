@@ -63,6 +63,8 @@ std::string NoChangeLine(const std::string& shown);
 std::string OutputExistsRefusal(const std::string& shown);
 
 // quillon-cli's refusals of its command line.
+// After a refusal of the command line: where the help is.
+std::string HelpHint(const std::string& program);
 std::string NoSubcommandRefusal();
 std::string UnknownSubcommandRefusal(const std::string& name);
 std::string FileCountRefusal(const std::string& subcommand);
