@@ -1,6 +1,7 @@
 #include "Document.h"
 
 #include <utility>
+#include <vector>
 
 #include "ChannelMarks.h"
 #include "ChannelTable.h"
@@ -17,6 +18,14 @@ namespace {
 
 const char kInitialMemo[] = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";  // 符号変換
 
+// The sign cells of rows 1 .. N.
+std::vector<std::string> Marks(const ChannelTable& table) {
+    std::vector<std::string> marks;
+    marks.reserve(static_cast<std::size_t>(table.ChannelCount()));
+    for (int row = 1; row <= table.ChannelCount(); ++row) marks.push_back(table.Cell(ChannelTable::kSign, row));
+    return marks;
+}
+
 }  // namespace
 
 struct Document::State {
@@ -25,7 +34,10 @@ struct Document::State {
     std::filesystem::path lastRead;
     bool lastReadUtf8 = false;
     bool lastReadUntitled = false;
-    bool modified = false;
+    // The sign cells of rows 1 .. N and the memo as last read or saved, which Modified
+    // compares with.
+    std::vector<std::string> baselineMarks;
+    std::string baselineMemo = kInitialMemo;
     // Rows of an opening gone, reused by the next load; not part of what the document holds.
     ChannelTable::Change spare;
 };
@@ -38,7 +50,11 @@ struct Document::Opening::State {
     bool load = false;
     bool utf8 = false;
     bool untitled = false;
-    bool modified = false;
+    // The marks and memo of the rows it brings, as read, once applied (then, swapped, the
+    // document's as they were).
+    bool baselineTaken = false;
+    std::vector<std::string> baselineMarks;
+    std::string baselineMemo;
     Document::State* document = nullptr;  // takes the rows back as its spare
 
     State() = default;
@@ -62,7 +78,6 @@ int Document::ChannelCount() const { return state_->table.ChannelCount(); }
 int Document::ConvertedCount() const { return state_->table.ConvertedCount(); }
 bool Document::IsConverted(int row) const { return state_->table.Cell(kSign, row) == kConvertMark; }
 const std::string& Document::Memo() const { return state_->memo; }
-bool Document::Modified() const { return state_->modified; }
 const std::filesystem::path& Document::LastRead() const { return state_->lastRead; }
 bool Document::LastReadLooksUtf8() const { return state_->lastReadUtf8; }
 bool Document::LastReadLacksTitle() const { return state_->lastReadUntitled; }
@@ -106,13 +121,40 @@ Document::Opening Document::ReadConfigFile(const std::filesystem::path& path) co
 void Document::Apply(Opening& opening) {
     State& d = *state_;
     Opening::State& o = *opening.state_;
-    // The table's swap is the one step that can fail; everything after it only exchanges.
+    // The table's swap and, the first time, the copy of what was read that later changes are
+    // told by are the steps that can fail; everything after them only exchanges.
     d.table.Swap(o.change);
+    if (!o.baselineTaken) {
+        try {
+            o.baselineMarks = Marks(d.table);
+            o.baselineMemo = o.load ? o.change.memo : d.memo;
+        } catch (...) {
+            d.table.Swap(o.change);
+            throw;
+        }
+        o.baselineTaken = true;
+    }
     if (o.load) d.memo.swap(o.change.memo);
     d.lastRead.swap(o.path);
     std::swap(d.lastReadUtf8, o.utf8);
     std::swap(d.lastReadUntitled, o.untitled);
-    std::swap(d.modified, o.modified);
+    d.baselineMarks.swap(o.baselineMarks);
+    d.baselineMemo.swap(o.baselineMemo);
+}
+
+bool Document::MarksModified() const {
+    const State& d = *state_;
+    if (static_cast<std::size_t>(d.table.ChannelCount()) != d.baselineMarks.size()) return true;
+    for (int row = 1; row <= d.table.ChannelCount(); ++row)
+        if (d.table.Cell(kSign, row) != d.baselineMarks[static_cast<std::size_t>(row - 1)]) return true;
+    return false;
+}
+
+bool Document::Modified() const { return state_->memo != state_->baselineMemo || MarksModified(); }
+
+bool Document::ModifiedWithMemo(std::u16string_view typedMemo) const {
+    const std::optional<std::string> bytes = Utf16ToShiftJis(typedMemo, nullptr);
+    return !bytes || *bytes != state_->baselineMemo || MarksModified();
 }
 
 void Document::NewFromDataFile(const std::filesystem::path& path, bool strain) {
@@ -125,11 +167,7 @@ void Document::LoadConfigFile(const std::filesystem::path& path) {
     Apply(opening);
 }
 
-int Document::Toggle(int row) {
-    const int converted = state_->table.Toggle(row);
-    if (row >= 1 && row <= ChannelCount()) state_->modified = true;
-    return converted;
-}
+int Document::Toggle(int row) { return state_->table.Toggle(row); }
 
 int Document::SetMark(int row, bool convert) {
     // A toggle turns the keep mark into the convert mark and anything else into the keep
@@ -143,7 +181,6 @@ void Document::SetMemo(std::string bytes) {
     CheckMemo(bytes);
     if (bytes == state_->memo) return;
     state_->memo = std::move(bytes);
-    state_->modified = true;
 }
 
 void Document::SetMemoText(std::u16string_view text) {
@@ -158,8 +195,12 @@ void Document::SetMemoText(std::u16string_view text) {
 }
 
 void Document::Save(const std::filesystem::path& path) {
+    // What the file will hold is copied first, so nothing can fail once it is written.
+    std::vector<std::string> marks = Marks(state_->table);
+    std::string memo = state_->memo;
     state_->table.Save(path, state_->memo);
-    state_->modified = false;
+    state_->baselineMarks.swap(marks);
+    state_->baselineMemo.swap(memo);
 }
 
 Fit Document::CheckAgainst(const std::filesystem::path& dataFile) const {

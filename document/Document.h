@@ -45,8 +45,12 @@ public:
     // The memo as Shift-JIS bytes: as loaded, or as last set.
     const std::string& Memo() const;
 
-    // Whether a mark or the memo changed since the last new table, load or save.
+    // Whether the marks or the memo differ from what the last new table, load or save left
+    // (a flip and a flip back is no change).
     bool Modified() const;
+    // The same, with `typedMemo` (as typed, not yet set) in place of the memo: a memo that
+    // has no Shift-JIS form differs.
+    bool ModifiedWithMemo(std::u16string_view typedMemo) const;
 
     // The file last read by a new table or a load; empty before any.
     const std::filesystem::path& LastRead() const;
@@ -148,6 +152,7 @@ private:
     friend void testing_hooks::SetCell(Document&, int, int, std::string);
     struct State;  // what the document holds
     std::unique_ptr<State> state_;
+    bool MarksModified() const;
 };
 
 }  // namespace quillon

@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -10,6 +11,12 @@ namespace quillon {
 namespace {
 
 constexpr int kFocusFrameWidth = 2;
+
+// The band along the edges of `inside` that the focus frame covers.
+QRegion FrameBand(const QRect& inside) {
+    const int w = kFocusFrameWidth;
+    return QRegion(inside).subtracted(QRegion(inside.adjusted(w, w, -w, -w)));
+}
 
 class CellDelegate : public QStyledItemDelegate {
 public:
@@ -97,6 +104,19 @@ void ChannelGrid::paintEvent(QPaintEvent* event) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(inside.adjusted(i, i, -i - 1, -i - 1));
     }
+}
+
+void ChannelGrid::scrollContentsBy(int dx, int dy) {
+    // dx and dy count scroll bar steps, which are rows when the grid scrolls by rows: the
+    // pixels moved are told by the offsets.
+    const QPoint before(horizontalOffset(), verticalOffset());
+    QTableView::scrollContentsBy(dx, dy);
+    const QPoint moved = before - QPoint(horizontalOffset(), verticalOffset());
+    // The scroll copied the viewport's pixels, the focus frame's among them: the copy of the
+    // frame now lies across the rows, and the frame's own place holds rows without it. Both
+    // are painted again.
+    const QRegion band = FrameBand(viewport()->rect());
+    viewport()->update(band.translated(moved) + band);
 }
 
 }  // namespace quillon

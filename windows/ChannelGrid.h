@@ -11,7 +11,9 @@ namespace quillon {
 //   typed letters (the view's type-ahead search) leave it where it is;
 // - the current cell is drawn in the highlight colours whether or not it is selected and
 //   whether or not the grid has the focus, and a frame in the highlight colour shows that
-//   the grid has the keyboard focus;
+//   the grid has the keyboard focus; a scroll, which moves the viewport's pixels along with
+//   the rows, repaints where the frame was and where it belongs, so no line of it is left
+//   across the rows;
 // - a cell whose text is cut shows its whole text as a tooltip.
 class ChannelGrid : public QTableView {
 public:
@@ -26,6 +28,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 };
 
 }  // namespace quillon

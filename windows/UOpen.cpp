@@ -271,8 +271,9 @@ void TOpen::Apply(Document::Opening& opening, const std::function<void()>& show)
 }
 
 bool TOpen::HasUnsavedChanges() const {
-    // A memo typed back to what it was is no change.
-    return document_.Modified() || (memoEdited_ && Edit1->text() != DecodeShiftJis(document_.Memo()));
+    // Only what differs from the file counts: a flip and a flip back, or a memo typed back to
+    // what was last read or saved, is no change.
+    return memoEdited_ ? document_.ModifiedWithMemo(Edit1->text().toStdU16String()) : document_.Modified();
 }
 
 bool TOpen::MaySetChangesAside() {

@@ -43,7 +43,8 @@ public:
     // about first, as with the buttons.
     void OpenFile(const QString& path);
 
-    // Whether a mark or the memo changed since the last new table, load or save.
+    // Whether the marks or the memo (as typed) differ from what the last new table, load or
+    // save left.
     bool HasUnsavedChanges() const;
 
     // Event handlers.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ChannelMarks.h"
 #include "ConfigFile.h"
 #include "DocumentHooks.h"
@@ -221,6 +223,57 @@ TEST(Document, ChangesAreTrackedUntilTheNextSaveNewTableOrLoad) {
     EXPECT_TRUE(d.Modified());
     d.NewFromDataFile(dir / "d.csv", true);
     EXPECT_FALSE(d.Modified());
+}
+
+// Modified means different from the file last read or saved, not touched since.
+TEST(Document, OnlyWhatDiffersFromTheLastReadOrSaveIsModified) {
+    TempDir dir;
+    WriteBytes(dir / "c.txt", kTitle + "\r\nloaded\r\nT,1,a,u\r\nC,2,b,u\r\nT,3,c,u\r\n");
+    const std::string other = "\x95\xCA";  // 別
+    const struct {
+        const char* what;
+        std::function<void(Document&)> change;
+        bool modified;
+    } cases[] = {
+        {"nothing", [](Document&) {}, false},
+        {"a flip", [](Document& d) { d.Toggle(1); }, true},
+        {"a flip and a flip back", [](Document& d) { d.Toggle(2), d.Toggle(2); }, false},
+        {"two flips, one back", [](Document& d) { d.Toggle(1), d.Toggle(3), d.Toggle(1); }, true},
+        {"a flip of every row and back", [](Document& d) { for (int r : {1, 2, 3, 1, 2, 3}) d.Toggle(r); }, false},
+        {"another memo", [&](Document& d) { d.SetMemo(other); }, true},
+        {"another memo and the old one back", [&](Document& d) { d.SetMemo(other), d.SetMemo("loaded"); }, false},
+        {"a flip after a save", [&](Document& d) { d.Toggle(1), d.Save(dir / "s.txt"), d.Toggle(2); }, true},
+        {"a flip saved, then flipped back", [&](Document& d) { d.Toggle(1), d.Save(dir / "s.txt"), d.Toggle(1); },
+         true},
+        {"a flip saved, then flipped twice", [&](Document& d) { d.Toggle(1), d.Save(dir / "s.txt"), d.Toggle(1), d.Toggle(1); },
+         false},
+        {"a memo saved, then the loaded one back", [&](Document& d) { d.SetMemo(other), d.Save(dir / "s.txt"), d.SetMemo("loaded"); },
+         true},
+        {"a flip, then the file loaded again", [&](Document& d) { d.Toggle(1), d.LoadConfigFile(dir / "c.txt"); }, false},
+    };
+    for (const auto& c : cases) {
+        Document d;
+        d.LoadConfigFile(dir / "c.txt");
+        c.change(d);
+        EXPECT_EQ(d.Modified(), c.modified) << c.what;
+    }
+}
+
+// A memo as typed, not yet set, is compared with the memo last read or saved, beside the
+// marks.
+TEST(Document, ATypedMemoIsComparedWithTheMemoLastReadOrSaved) {
+    TempDir dir;
+    WriteBytes(dir / "c.txt", kTitle + "\r\n\x83\x81\x83\x82\r\nT,1,a,u\r\n");  // メモ
+    Document d;
+    d.LoadConfigFile(dir / "c.txt");
+    EXPECT_FALSE(d.ModifiedWithMemo(u"メモ"));
+    EXPECT_TRUE(d.ModifiedWithMemo(u"メモx"));
+    EXPECT_TRUE(d.ModifiedWithMemo(u"한"));  // no Shift-JIS form: differs from any file
+    d.SetMemoText(u"別");                     // set, as a cancelled save dialog leaves it
+    EXPECT_TRUE(d.Modified());
+    EXPECT_FALSE(d.ModifiedWithMemo(u"メモ"));  // typed back to the file's memo
+    d.Toggle(1);
+    EXPECT_TRUE(d.ModifiedWithMemo(u"メモ"));
 }
 
 TEST(Document, AMemoThatCannotBeWrittenIsRefusedAndTheOldOneKept) {

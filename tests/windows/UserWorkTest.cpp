@@ -7,10 +7,12 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
 
+#include <cmath>
 #include <functional>
 
 #include "Messages.h"
@@ -166,6 +168,83 @@ TEST_F(UserWork, TheCurrentCellAndTheFocusAreVisible) {
     }
 }
 
+// What the window shows of `widget` on the screen (the platform's own copy of the window:
+// the offscreen backing store, or the X server's pixels), next to the same widget painted
+// afresh.
+QImage ShownPixels(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FreshPixels(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The rows of the focused grid look after a scroll exactly as the same rows painted afresh:
+// the scroll copies the viewport's pixels, and nothing of the focus frame may ride along
+// into the rows.
+TEST_F(UserWork, AScrollOfTheFocusedGridLeavesNoMarkOnTheRows) {
+    // At a scaling such as 150 % the viewport starts between two device pixels, where a paint
+    // of it alone falls on other pixels (and Qt repaints instead of copying when it scrolls).
+    const qreal ratio = window->devicePixelRatioF();
+    if (ratio != std::floor(ratio)) GTEST_SKIP() << "fractional scaling " << ratio;
+    NewTable(DataFile(120));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Grid()->setFocus();
+    auto press = [&](Qt::Key key, int times, Qt::KeyboardModifiers modifiers = {}) {
+        return [=, this] {
+            for (int i = 0; i < times; ++i) QTest::keyClick(Grid(), key, modifiers);
+        };
+    };
+    auto wheel = [&](int steps) {
+        return [=, this] {
+            QWidget* viewport = Grid()->viewport();
+            const QPoint at = viewport->rect().center();
+            for (int i = 0; i < std::abs(steps); ++i) {
+                QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, steps > 0 ? -120 : 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(viewport, &event);
+                QApplication::processEvents();
+            }
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> scroll;
+    } scrolls[] = {
+        {"25 presses of Down", press(Qt::Key_Down, 25)},
+        {"3 wheel steps down", wheel(3)},
+        {"2 wheel steps up", wheel(-2)},
+        {"Page Down", press(Qt::Key_PageDown, 1)},
+        {"25 presses of Up", press(Qt::Key_Up, 25)},
+        {"Ctrl+End", press(Qt::Key_End, 1, Qt::ControlModifier)},
+        {"the scroll bar moved by one row", [&] { Grid()->verticalScrollBar()->setValue(Grid()->verticalScrollBar()->value() - 1); }},
+    };
+    for (const auto& c : scrolls) {
+        const int before = Grid()->verticalScrollBar()->value();
+        c.scroll();
+        EXPECT_NE(Grid()->verticalScrollBar()->value(), before) << c.what << ": nothing scrolled";
+        ASSERT_TRUE(Grid()->hasFocus());
+        QApplication::processEvents();
+        QTest::qWait(50);
+        const QImage shown = ShownPixels(Grid()->viewport());
+        const QImage fresh = FreshPixels(Grid()->viewport());
+        ASSERT_EQ(shown.size(), fresh.size()) << c.what;
+        int differing = 0;
+        int firstLine = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != fresh.pixel(x, y)) {
+                    if (firstLine < 0) firstLine = y;
+                    ++differing;
+                }
+        EXPECT_EQ(differing, 0) << c.what << ": first at line " << firstLine;
+    }
+}
+
 // A new table shows its first row, wherever the grid was scrolled to.
 TEST_F(UserWork, ANewTableShowsFromItsFirstRow) {
     NewTable(DataFile(120));
@@ -218,7 +297,7 @@ TEST_F(UserWork, UnsavedChangesAreAskedAboutOnEveryWayOutAndIn) {
          loaded},
         {"file from outside", [&] { window->OpenFile(Path("c.txt")); }, loaded},
     };
-    enum class Change { None, Flip, Memo, MemoTypedBack };
+    enum class Change { None, Flip, FlipAndBack, Memo, MemoTypedBack };
     const struct {
         Change change;
         std::optional<SaveAnswer> answer;  // none: nothing may be asked
@@ -227,6 +306,7 @@ TEST_F(UserWork, UnsavedChangesAreAskedAboutOnEveryWayOutAndIn) {
     } cases[] = {
         {Change::None, std::nullopt, false, true, false},
         {Change::MemoTypedBack, std::nullopt, false, true, false},
+        {Change::FlipAndBack, std::nullopt, false, true, false},
         {Change::Flip, SaveAnswer::Save, true, true, true},
         {Change::Memo, SaveAnswer::Save, true, true, true},
         {Change::Flip, SaveAnswer::Save, false, false, false},  // the save dialog cancelled
@@ -243,7 +323,8 @@ TEST_F(UserWork, UnsavedChangesAreAskedAboutOnEveryWayOutAndIn) {
             window->show();
             NewTable(data);
             auto* memo = Find<QLineEdit>("Edit1");
-            if (c.change == Change::Flip) DoubleClickRow(2);
+            if (c.change == Change::Flip || c.change == Change::FlipAndBack) DoubleClickRow(2);
+            if (c.change == Change::FlipAndBack) QTest::keyClick(Grid(), Qt::Key_Space);
             if (c.change == Change::Memo || c.change == Change::MemoTypedBack) QTest::keyClicks(memo, "x");
             if (c.change == Change::MemoTypedBack) QTest::keyClick(memo, Qt::Key_Backspace);
             const QStringList before = VisibleState();
@@ -272,7 +353,7 @@ TEST_F(UserWork, UnsavedChangesAreAskedAboutOnEveryWayOutAndIn) {
     }
 }
 
-// After a save, a new table or a load nothing is left unsaved.
+// After a save, a new table or a load nothing is left unsaved; a flip after a save is.
 TEST_F(UserWork, NothingIsUnsavedAfterASaveANewTableOrALoad) {
     WriteBytes(dir / "c.txt", kTitle + "\r\nloaded\r\nT,1,a,u\r\n");
     NewTable(DataFile(3));
@@ -287,6 +368,17 @@ TEST_F(UserWork, NothingIsUnsavedAfterASaveANewTableOrALoad) {
     Load(dir / "c.txt");
     EXPECT_FALSE(window->HasUnsavedChanges());
     EXPECT_EQ(messages.questions.size(), 1);
+
+    // A memo handed to the document by a save whose dialog was cancelled, then typed back to
+    // the file's: nothing differs from the file.
+    auto* memo = Find<QLineEdit>("Edit1");
+    QTest::keyClicks(memo, "y");
+    Dialog("SaveDialog1")->SetNextAnswer(std::nullopt);
+    Click("BtnSave");
+    EXPECT_TRUE(window->HasUnsavedChanges());
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_EQ(memo->text(), "loaded");
+    EXPECT_FALSE(window->HasUnsavedChanges());
 }
 
 // The question itself: Japanese buttons, 保存 the default, and Escape cancels.
