@@ -1,16 +1,19 @@
 #include "ChannelGrid.h"
 
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <algorithm>
 
 namespace quillon {
 namespace {
 
 constexpr int kFocusFrameWidth = 2;
+constexpr int kNarrowestGrowingColumn = 8;
 
 // The band along the edges of `inside` that the focus frame covers.
 QRegion FrameBand(const QRect& inside) {
@@ -58,6 +61,27 @@ private:
 ChannelGrid::ChannelGrid(QWidget* parent) : QTableView(parent) { setItemDelegate(new CellDelegate(this)); }
 
 void ChannelGrid::keyboardSearch(const QString&) {}
+
+void ChannelGrid::SetGrowingColumns(QList<int> columns) {
+    growingColumns_ = std::move(columns);
+    grownFrom_ = width();
+}
+
+void ChannelGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    if (growingColumns_.isEmpty() || width() == grownFrom_) return;
+    // The first column takes what does not divide evenly, so growing and shrinking by the
+    // same width give each column back its width.
+    const int gained = width() - grownFrom_;
+    const int count = static_cast<int>(growingColumns_.size());
+    grownFrom_ = width();
+    for (int i = 0; i < count; ++i) {
+        const int share = gained / count + (i == 0 ? gained % count : 0);
+        const int column = growingColumns_[i];
+        setColumnWidth(column, std::clamp(columnWidth(column) + share, kNarrowestGrowingColumn,
+                                          std::max(kNarrowestGrowingColumn, horizontalHeader()->maximumSectionSize())));
+    }
+}
 
 void ChannelGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {

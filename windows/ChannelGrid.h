@@ -14,12 +14,18 @@ namespace quillon {
 //   the grid has the keyboard focus; a scroll, which moves the viewport's pixels along with
 //   the rows, repaints where the frame was and where it belongs, so no line of it is left
 //   across the rows;
-// - a cell whose text is cut shows its whole text as a tooltip.
+// - a cell whose text is cut shows its whole text as a tooltip;
+// - the columns named by SetGrowingColumns take the width the grid gains.
 class ChannelGrid : public QTableView {
 public:
     explicit ChannelGrid(QWidget* parent);
 
     void keyboardSearch(const QString& search) override;
+
+    // `columns` share among them, in equal parts, whatever width the grid gains beyond its
+    // width now, and give it back as the grid narrows again (never below 8 pixels each, nor
+    // past the header's maximum section size).
+    void SetGrowingColumns(QList<int> columns);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -29,6 +35,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QList<int> growingColumns_;
+    int grownFrom_ = 0;  // the width the growing columns' widths are set for
 };
 
 }  // namespace quillon

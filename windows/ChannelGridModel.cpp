@@ -32,8 +32,9 @@ QVariant ChannelGridModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 QString ChannelGridModel::Decoded(int column, int tableRow) const {
-    // The columns are narrow and cannot be widened, so the view elides a long text anyway;
-    // but it lays out the whole of it on every paint. Only the start can ever be seen, so
+    // No column is wider than kMostShownCharacters of the narrowest characters (the window
+    // keeps them so), so the view elides a long text anyway; but it lays out the whole of it
+    // on every paint. Only the start can ever be seen, so
     // only the start is decoded and shown. A character takes at most two bytes, so the
     // first 2 * kMostShownCharacters + 2 bytes give every character shown, and a double-
     // byte character cut at their end falls past what is shown.

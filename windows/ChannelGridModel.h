@@ -21,7 +21,7 @@ public:
     // widest column can show of the narrowest characters before the view elides the rest,
     // and few enough that laying the text out for that costs next to nothing. The table
     // keeps every byte.
-    static constexpr int kMostShownCharacters = 64;
+    static constexpr int kMostShownCharacters = 256;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

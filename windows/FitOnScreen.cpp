@@ -99,6 +99,36 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+GrowingClient::GrowingClient(QWidget* client, std::function<QSize()> design)
+    : QObject(client), client_(client), design_(std::move(design)) {
+    client->installEventFilter(this);
+}
+
+void GrowingClient::Stretch(QWidget* control) {
+    followers_.append({control, control->geometry(), true});
+    Follow();
+}
+
+void GrowingClient::KeepToBottom(QWidget* control) {
+    followers_.append({control, control->geometry(), false});
+    Follow();
+}
+
+bool GrowingClient::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) Follow();
+    return QObject::eventFilter(watched, event);
+}
+
+void GrowingClient::Follow() {
+    const QSize extra = (client_->size() - design_()).expandedTo(QSize(0, 0));
+    for (const Follower& follower : followers_) {
+        if (follower.stretches)
+            follower.control->setGeometry(QRect(follower.design.topLeft(), follower.design.size() + extra));
+        else
+            follower.control->move(follower.design.topLeft() + QPoint(0, extra.height()));
+    }
+}
+
 QSize Reach(const QList<QWidget*>& controls) {
     QRect extent;
     for (const QWidget* control : controls) extent |= control->geometry();

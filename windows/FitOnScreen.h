@@ -1,13 +1,15 @@
 // Sizeable windows of the design on screens smaller than it was drawn for: a window goes
 // where the design puts it when the screen has room, and is moved, or made smaller with its
-// client area scrolling, where it has not.
+// client area scrolling, where it has not. Made larger, a window can let controls follow.
 #pragma once
 
 #include <QList>
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <functional>
 
 class QScrollArea;
 class QWidget;
@@ -42,6 +44,36 @@ private:
     bool keepMinimum_;
     bool shown_ = false;
     bool awaitingFrame_ = false;
+};
+
+// A client area that lets some controls follow it when the window is made larger than the
+// design's size: a stretched control grows by the width and height the client area has beyond
+// the design's client size, a control kept to the bottom moves down by that height, and every
+// other control keeps its place. At the design's size and below (where the client area
+// scrolls), every control stands where the design puts it. `design` gives the design's client
+// size when asked, at each resize (it may depend on the height of the window's menu bar).
+class GrowingClient : public QObject {
+public:
+    GrowingClient(QWidget* client, std::function<QSize()> design);
+
+    // Each control is taken at its place and size now, the design's.
+    void Stretch(QWidget* control);
+    void KeepToBottom(QWidget* control);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Follower {
+        QWidget* control;
+        QRect design;
+        bool stretches;
+    };
+    void Follow();
+
+    QWidget* client_;
+    std::function<QSize()> design_;
+    QList<Follower> followers_;
 };
 
 // What a client area must show of itself to reach every one of `controls`: their extent

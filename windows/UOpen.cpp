@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kColumnWidths[Document::kColumns] = {41, 109, 41, 39, 108};
 constexpr int kRowHeight = 20;
+constexpr QSize kDesignClient = DesignClientSize(411, 707);  // the window's, menu bar included
 
 const QString kDataFilter = QStringLiteral("標準形式データファイル(*.csv)|*.csv|すべて(*.*)|*.*");
 const QString kConfigFilter = QStringLiteral("構成ファイル(*.txt)|*.txt|すべて(*.*)|*.*");
@@ -49,6 +50,24 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QS
 // Unicode text and turns each byte that is not UTF-8 into U+FFFD, so such a name would come
 // back as another file's name: the document refuses it.
 std::filesystem::path ToPath(const QString& path) { return Document::PathOfName(path.toStdU16String()); }
+
+// The widest a grid column may be: narrower than the start of a text the grid shows of a
+// cell, in the narrowest characters there are (code page 932's single-byte ones), so that a
+// cut text always ends in the view's ellipsis.
+int WidestColumn(const QFontMetrics& metrics) {
+    // A character's advance is rounded to whole pixels, a run of them is not: the characters
+    // within a pixel of the narrowest are measured as the run a cell would show.
+    QString characters;
+    for (int byte = 0x20; byte <= 0xDF; ++byte)
+        if (byte <= 0x7E || byte >= 0xA1) characters += DecodeShiftJis(std::string(1, static_cast<char>(byte)));
+    int narrowest = std::numeric_limits<int>::max();
+    for (QChar c : characters) narrowest = std::min(narrowest, metrics.horizontalAdvance(c));
+    int widest = std::numeric_limits<int>::max();
+    for (QChar c : characters)
+        if (metrics.horizontalAdvance(c) <= narrowest + 1)
+            widest = std::min(widest, metrics.horizontalAdvance(QString(ChannelGridModel::kMostShownCharacters, c)));
+    return std::max(1, widest - 1);
+}
 
 // Shows a value in its label; screen readers get it as the label's description, its name
 // being the caption beside it.
@@ -68,7 +87,7 @@ TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
     CreateMenu();
     CreateControls();
     // Never smaller than its controls need, but for a screen too small for them.
-    new ScreenFit(this, QPoint(207, 105), DesignClientSize(411, 707), true);
+    new ScreenFit(this, QPoint(207, 105), kDesignClient, true);
     OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, kDataFilter, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog2 = new TFileDialog(TFileDialog::Kind::Open, kConfigFilter, this);
@@ -138,18 +157,27 @@ void TOpen::CreateControls() {
     Label12 = MakeLabel(client, "Label12", 336, 96, QStringLiteral("Label12"));
 
     model_ = new ChannelGridModel(document_, this);
-    StringGrid1 = Place(new ChannelGrid(client), "StringGrid1", 24, 112, 361, 444);
+    auto* grid = Place(new ChannelGrid(client), "StringGrid1", 24, 112, 361, 444);
+    StringGrid1 = grid;
     StringGrid1->setModel(model_);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setWordWrap(false);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only a column widened past the grid's width brings the horizontal scroll bar: the
+    // design's columns fit.
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->verticalHeader()->hide();
     for (QHeaderView* header : {StringGrid1->verticalHeader(), StringGrid1->horizontalHeader()}) {
         header->setMinimumSectionSize(1);
         header->setSectionResizeMode(QHeaderView::Fixed);
     }
+    // A column is widened or narrowed by dragging its header line (never below 8 pixels, so
+    // none vanishes, nor past what a cell shows of its text); the design's widths are where
+    // each run starts.
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(8);
+    StringGrid1->horizontalHeader()->setMaximumSectionSize(WidestColumn(StringGrid1->fontMetrics()));
     StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
     StringGrid1->horizontalHeader()->setFixedHeight(kRowHeight);
     StringGrid1->horizontalHeader()->setSectionsClickable(false);
@@ -212,6 +240,17 @@ void TOpen::CreateControls() {
     UseDesignPalette(clientScroll_);
     SetBackground(clientScroll_->viewport(), clSkyBlue);
     setCentralWidget(clientScroll_);
+
+    // A window made larger than the design's size (to read long names) grows the grid, whose
+    // name and memo columns take the width, and keeps the controls below the grid at the
+    // bottom; the others keep their places. The design's client area lies below the menu bar.
+    auto* growing = new GrowingClient(client, [this] {
+        return kDesignClient - QSize(0, clientScroll_->geometry().top());
+    });
+    growing->Stretch(StringGrid1);
+    grid->SetGrowingColumns({Document::kName, Document::kMemo});
+    for (QWidget* below : std::initializer_list<QWidget*>{Label7, Edit1, Label2, CBStrain, Label8, Label9, BtnSave, Button1})
+        growing->KeepToBottom(below);
     // A path label shows its whole path as a tooltip when the window shows only part of it.
     for (QLabel* label : {Label5, Label9}) label->installEventFilter(this);
 }

@@ -92,7 +92,8 @@ TEST_F(OpenWindow, StartsEmptyWithTheDesignsControls) {
     const int widths[] = {41, 109, 41, 39, 108};
     for (int column = 0; column < 5; ++column) EXPECT_EQ(Grid()->columnWidth(column), widths[column]);
     EXPECT_EQ(Grid()->rowHeight(0), 20);
-    EXPECT_EQ(Grid()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(Grid()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_FALSE(Grid()->horizontalScrollBar()->isVisible()) << "the design's columns fit";
     EXPECT_EQ(Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(Grid()->tabKeyNavigation());
 }
@@ -177,13 +178,15 @@ TEST_F(OpenWindow, CurrentRowFollowsTheGridsRules) {
 }
 
 // A cell shows the start of its text only. That start must hold more than the widest
-// column can show of any text, so the view elides a cut text as it would the whole: the
+// column (or the widest a column may be made) can show of any text, so the view elides a cut text as it would the whole: the
 // narrowest characters code page 932 has (its single-byte ones) are checked in the
 // grid's own font.
 TEST_F(OpenWindow, ShownStartOfACellIsWiderThanAnyColumn) {
     QTableView* grid = Grid();
     int widest = 0;
     for (int column = 0; column < Document::kColumns; ++column) widest = std::max(widest, grid->columnWidth(column));
+    // A column can be widened, up to this.
+    widest = std::max(widest, grid->horizontalHeader()->maximumSectionSize());
     const QFontMetrics metrics(grid->font());
     for (int byte = 0x20; byte <= 0xDF; ++byte) {
         if (byte > 0x7E && byte < 0xA1) continue;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -16,6 +17,7 @@
 #include <functional>
 
 #include "Messages.h"
+#include "ShiftJis.h"
 #include "OpenWindowFixture.h"
 
 namespace quillon {
@@ -482,6 +484,84 @@ TEST_F(UserWork, CutCellsAndPathsShowTheirWholeTextAsATooltip) {
     Save(QString::fromStdString((dir / folder / "out").string()));
     EXPECT_EQ(TooltipAt(Find<QLabel>("Label9"), QPoint(5, 5)), Path(folder + "/out.txt"));
     QToolTip::hideText();
+}
+
+// Long point names can be read whole by making the window larger or by dragging a column's
+// header line. Made larger, the window grows the grid, whose name and memo columns take the
+// width; the controls below the grid stay at the bottom and the others where the design puts
+// them; made small again, everything is back at the design's place and size.
+TEST_F(UserWork, TheWindowAndTheColumnsCanBeMadeWiderForLongNames) {
+    // 120 strain gauges whose 40-byte names differ only in their gauge number near the end.
+    std::string names;
+    for (int k = 1; k <= 120; ++k) {
+        const QString name = QStringLiteral("左主翼下面ひずみゲージ第%1号測点ＡＢ").arg(k, 3, 10, QLatin1Char('0'));
+        names += (k > 1 ? "," : "") + *EncodeShiftJis(name);
+    }
+    const std::filesystem::path data = dir / "long.csv";
+    WriteBytes(data, "t\n" + names + "\n" + Numbered("m", 120) + "\n" + Numbered("u", 120) + "\n");
+    NewTable(data);
+    const QString last = QStringLiteral("左主翼下面ひずみゲージ第120号測点ＡＢ");
+    ASSERT_EQ(Cell(1, 120), last);
+    auto nameCut = [&] {
+        Grid()->scrollTo(Grid()->model()->index(119, 1));
+        return TooltipAt(Grid()->viewport(), CellCentre(120, 1)) == last;
+    };
+    EXPECT_TRUE(nameCut()) << "at the design's width the name is cut";
+
+    const QSize design(403, 680);
+    ASSERT_EQ(window->size(), design);
+    EXPECT_EQ(window->minimumSize(), design) << "the design's size is the smallest";
+    const QStringList top = {"Label1", "BtnNew", "Label10", "BtnEdit", "Label3", "Label5",
+                             "Label4", "Label6", "Label11", "Label12"};
+    const QStringList bottom = {"Label7", "Edit1", "Label2", "CBStrain", "Label8", "Label9", "BtnSave", "Button1"};
+    QMap<QString, QRect> placed;
+    for (const QString& name : top + bottom) placed[name] = Find<QWidget>(name.toLatin1())->geometry();
+    const QRect grid = Grid()->geometry();
+    const int widths[] = {41, 109, 41, 39, 108};
+
+    const QSize extras[] = {{300, 200}, {0, 150}, {501, 0}, {0, 0}};
+    for (const QSize extra : extras) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2 more").arg(extra.width()).arg(extra.height()).toStdString());
+        window->resize(design + extra);
+        QApplication::processEvents();
+        ASSERT_EQ(window->size(), design + extra);
+        EXPECT_EQ(Grid()->geometry(), QRect(grid.topLeft(), grid.size() + extra));
+        for (const QString& name : top) EXPECT_EQ(Find<QWidget>(name.toLatin1())->geometry(), placed[name]) << name.toStdString();
+        for (const QString& name : bottom)
+            EXPECT_EQ(Find<QWidget>(name.toLatin1())->geometry(), placed[name].translated(0, extra.height()))
+                << name.toStdString();
+        const int w = extra.width();
+        const int expected[] = {widths[0], widths[1] + w - w / 2, widths[2], widths[3], widths[4] + w / 2};
+        for (int column = 0; column < 5; ++column) EXPECT_EQ(Grid()->columnWidth(column), expected[column]) << column;
+        EXPECT_FALSE(Grid()->horizontalScrollBar()->isVisible());
+    }
+    window->resize(design + QSize(300, 0));
+    EXPECT_FALSE(nameCut()) << "300 pixels more show the name whole";
+    window->resize(design);
+    ASSERT_TRUE(nameCut());
+
+    // The line between the name and the unit column dragged 200 pixels to the right.
+    QHeaderView* header = Grid()->horizontalHeader();
+    QWidget* line = header->viewport();
+    const QPoint from(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    const QPoint to = from + QPoint(200, 0);
+    const int row = CurrentRow();
+    QTest::mousePress(line, Qt::LeftButton, {}, from);
+    for (const QPoint at : {from + QPoint(50, 0), to}) {
+        QMouseEvent move(QEvent::MouseMove, at, line->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(line, &move);
+    }
+    QTest::mouseRelease(line, Qt::LeftButton, {}, to);
+    EXPECT_EQ(Grid()->columnWidth(1), widths[1] + 200);
+    EXPECT_EQ(CurrentRow(), row) << "a drag on the header moves no row";
+    EXPECT_EQ(LabelText("Label12"), "0") << "and flips nothing";
+    EXPECT_TRUE(Grid()->horizontalScrollBar()->isVisible()) << "the columns are wider than the grid now";
+    EXPECT_FALSE(nameCut()) << "the dragged column shows the name whole";
+    // The window made larger and back keeps the dragged width.
+    window->resize(design + QSize(100, 0));
+    EXPECT_EQ(Grid()->columnWidth(1), widths[1] + 200 + 50);
+    window->resize(design);
+    EXPECT_EQ(Grid()->columnWidth(1), widths[1] + 200);
 }
 
 // The caption of the memo box is drawn whole, beside the box.
