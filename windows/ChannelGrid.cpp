@@ -1,13 +1,18 @@
 #include "ChannelGrid.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 namespace quillon {
 namespace {
@@ -128,6 +133,26 @@ void ChannelGrid::paintEvent(QPaintEvent* event) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(inside.adjusted(i, i, -i - 1, -i - 1));
     }
+}
+
+void ChannelGrid::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    const int towardsTop = event->inverted() ? -delta.y() : delta.y();
+    const QScrollBar* rows = verticalScrollBar();
+    const bool atEnd = towardsTop > 0 ? rows->value() <= rows->minimum() : rows->value() >= rows->maximum();
+    if (std::abs(delta.y()) > std::abs(delta.x()) && towardsTop != 0 && atEnd) {
+        // The rows can go no further that way: the nearest enclosing area that scrolls takes
+        // the wheel, as its own scroll bar would.
+        for (QWidget* outer = parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(outer);
+            if (area == nullptr || area->verticalScrollBar()->maximum() <= area->verticalScrollBar()->minimum())
+                continue;
+            QApplication::sendEvent(area->verticalScrollBar(), event);
+            if (event->isAccepted()) return;
+            break;
+        }
+    }
+    QTableView::wheelEvent(event);
 }
 
 void ChannelGrid::scrollContentsBy(int dx, int dy) {

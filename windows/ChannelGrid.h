@@ -15,7 +15,10 @@ namespace quillon {
 //   the rows, repaints where the frame was and where it belongs, so no line of it is left
 //   across the rows;
 // - a cell whose text is cut shows its whole text as a tooltip;
-// - the columns named by SetGrowingColumns take the width the grid gains.
+// - the columns named by SetGrowingColumns take the width the grid gains;
+// - the mouse wheel, once the rows are scrolled to their end that way, scrolls the area the
+//   grid lies in (the window's client area on a small screen), as desktop programs do; the
+//   keys scroll the grid alone.
 class ChannelGrid : public QTableView {
 public:
     explicit ChannelGrid(QWidget* parent);
@@ -36,6 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QList<int> growingColumns_;

@@ -1,13 +1,22 @@
 // The main and How-to windows on the screen they are shown on. CTest runs these tests on a
 // screen of the design's time (1280 × 1024), on a common small one (1366 × 768) and at
-// 150 % scaling of 1280 × 1024; scripts/xvfb-tests on X servers of those sizes.
+// 150 % scaling of both; scripts/xvfb-tests on X servers of those sizes.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
 #include <QTest>
 #include <QWindow>
+
+#include <algorithm>
+#include <functional>
+
+#include "FileBytes.h"
+#include "TempDir.h"
 
 #include "MessageBoxes.h"
 #include "UHowto.h"
@@ -105,6 +114,53 @@ TEST(SmallScreen, WindowsOpenWhereTheScreenAllowsAndEveryControlCanBeReached) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == window->minimumSize(); }, 2000));
         ExpectEveryControlReachable(window, c.controls);
         window->hide();
+    }
+}
+
+// On a screen where the window's client area scrolls, the mouse wheel over the grid scrolls
+// its rows, and once they are at their end that way, the client area, as desktop programs
+// do; the keys scroll the rows alone.
+TEST(SmallScreen, TheWheelAtTheEndOfTheRowsScrollsTheWindow) {
+    MessageRecorder messages;
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "d.csv", "t\n" + testing::Numbered("P", 120) + "\nm\nu\n");
+    TOpen open;
+    open.show();
+    WaitForFrame(&open);
+    open.OpenFile(QString::fromStdU16String((dir / "d.csv").u16string()));
+    ASSERT_EQ(open.ChannelCount(), 120);
+    auto* client = open.findChild<QScrollArea*>(QStringLiteral("ClientScroll"))->verticalScrollBar();
+    if (client->maximum() == 0) GTEST_SKIP() << "the window fits the screen: its client area does not scroll ";
+    auto* grid = open.findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    QScrollBar* rows = grid->verticalScrollBar();
+    QWidget* viewport = grid->viewport();
+    auto wheel = [&](int notches) {  // positive: towards the bottom
+        const QPoint at(viewport->width() / 2, 5);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const int rowsEnd = rows->maximum(), clientEnd = client->maximum();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int rows, client;  // the scroll bars' values after it
+    } steps[] = {
+        {"wheel down at the top", [&] { wheel(1); }, 3, 0},
+        {"keys to the last row", [&] { QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier); }, rowsEnd, 0},
+        {"wheel down at the end of the rows", [&] { wheel(1); }, rowsEnd, std::min(clientEnd, client->singleStep() * 3)},
+        {"wheel down to the end of both", [&] { for (int i = 0; i < 100; ++i) wheel(1); }, rowsEnd, clientEnd},
+        {"wheel up", [&] { wheel(-1); }, rowsEnd - 3, clientEnd},
+        {"keys to the first row", [&] { QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier); }, 0, clientEnd},
+        {"wheel up at the top of the rows", [&] { wheel(-100); }, 0, 0},
+    };
+    grid->setFocus();
+    client->setValue(0);
+    rows->setValue(0);
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(rows->value(), step.rows) << step.what;
+        EXPECT_EQ(client->value(), step.client) << step.what;
     }
 }
 
