@@ -1,11 +1,19 @@
 #include "FileDialogs.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #ifdef _WIN32
 #include <windows.h>
 
@@ -79,6 +87,37 @@ private:
 #endif
 };
 
+#ifndef _WIN32
+// Qt sizes its dialog's size and date columns for short English texts: they are widened to
+// the widest the system's locale writes (a Japanese date, a size in KiB), measured as the
+// view's cells are drawn, and the dialog by as much, as far as the screen has room.
+void WidenSizeAndDateColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr) return;
+    const QLocale locale = QLocale::system();
+    QStringList sizes, dates;
+    for (qint64 unit : {qint64(1), qint64(1) << 10, qint64(1) << 20, qint64(1) << 30})
+        sizes << locale.formattedDataSize(unit == 1 ? 1023 : 1023 * unit + unit * 99 / 100);
+    for (int month = 1; month <= 12; ++month)
+        dates << locale.toString(QDateTime(QDate(2026, month, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    QHeaderView* header = view->header();
+    int grown = 0;
+    for (const auto& [column, texts] : {std::pair{1, sizes}, std::pair{3, dates}}) {
+        int widest = header->sectionSizeHint(column);
+        for (const QString& text : texts) widest = std::max(widest, view->fontMetrics().horizontalAdvance(text) + 2 * margin);
+        if (widest <= header->sectionSize(column)) continue;
+        grown += widest - header->sectionSize(column);
+        header->resizeSection(column, widest);
+    }
+    const QScreen* screen = dialog.parentWidget() != nullptr ? dialog.parentWidget()->screen() : dialog.screen();
+    if (grown == 0 || screen == nullptr) return;
+    const QSize hint = dialog.sizeHint();
+    // The frame the window manager adds is not known yet: a tenth of the screen is left.
+    dialog.resize(std::min(hint.width() + grown, screen->availableGeometry().width() * 9 / 10), hint.height());
+}
+#endif
+
 }  // namespace
 
 TFileDialog::TFileDialog(Kind kind, const QString& filter, QWidget* owner)
@@ -119,6 +158,9 @@ bool TFileDialog::Execute() {
     } else if (!LastFolder().isEmpty()) {
         dialog.setDirectory(LastFolder());
     }
+#ifndef _WIN32
+    WidenSizeAndDateColumns(dialog);
+#endif
     ownRegistry.reset();
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     if (chosen)

@@ -22,8 +22,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "OpenWindowFixture.h"
@@ -424,6 +427,43 @@ TEST_F(OpenWindow, AFileFromOutsideSetsWhereTheDialogsStart) {
         }
     }
 }
+
+#ifndef _WIN32  // Qt's own dialog; Windows has its own
+// Qt's dialog opens wide enough for the size and date of a file, as the system's locale
+// writes them (a Japanese date is wider than the English one Qt sizes its columns for), where
+// the screen has room.
+TEST_F(OpenWindow, RealDialogsShowTheSizeAndDateOfAFileWhole) {
+    const std::filesystem::path file = dir / "d.csv";
+    WriteBytes(file, "t\nP1\nm\nmm\n" + std::string(15400, '0'));
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - std::chrono::hours(24 * 300));
+    const QString folder = QtPath(dir.path());
+    QStringList cut;
+    QRect dialogFrame, area;
+    OnNextDialog([&](QFileDialog* dialog) {
+        dialog->setDirectory(folder);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        const QString path = folder + "/d.csv";
+        QTest::qWaitFor([&] { return model->index(path).isValid() && view->visualRect(model->index(path)).isValid(); }, 3000);
+        QApplication::processEvents();
+        for (int column : {1, 3}) {
+            const QModelIndex index = model->index(path, column);
+            const QString text = index.data().toString();
+            // The text and the view's margins around it (as a cell of the grid counts them).
+            const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            const int needed = view->fontMetrics().horizontalAdvance(text) + 2 * margin;
+            if (view->header()->sectionSize(column) < needed)
+                cut << QStringLiteral("%1 in %2 < %3").arg(text).arg(view->header()->sectionSize(column)).arg(needed);
+        }
+        dialogFrame = dialog->frameGeometry();
+        area = dialog->screen()->availableGeometry();
+        dialog->reject();
+    });
+    Click("BtnNew");
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+    EXPECT_TRUE(area.contains(dialogFrame)) << "the dialog stays on the screen";
+}
+#endif
 
 // A refused replace does not become the name the save dialog offers.
 TEST_F(OpenWindow, RefusedReplaceIsNotOfferedAgain) {
