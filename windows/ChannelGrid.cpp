@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -70,6 +71,18 @@ void ChannelGrid::keyboardSearch(const QString&) {}
 void ChannelGrid::SetGrowingColumns(QList<int> columns) {
     growingColumns_ = std::move(columns);
     grownFrom_ = width();
+}
+
+void ChannelGrid::SetWidestColumn(std::function<int()> widest) { widest_ = std::move(widest); }
+
+void ChannelGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (!widest_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!widest_) return;
+        horizontalHeader()->setMaximumSectionSize(widest_());
+        widest_ = nullptr;
+    });
 }
 
 void ChannelGrid::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QTableView>
+#include <functional>
 
 namespace quillon {
 
@@ -29,6 +30,9 @@ public:
     // width now, and give it back as the grid narrows again (never below 8 pixels each, nor
     // past the header's maximum section size).
     void SetGrowingColumns(QList<int> columns);
+    // The widest a column may be made (the header's maximum section size), worked out by
+    // `widest` once the grid has first been shown, so that start-up does not wait for it.
+    void SetWidestColumn(std::function<int()> widest);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,11 +43,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     QList<int> growingColumns_;
     int grownFrom_ = 0;  // the width the growing columns' widths are set for
+    std::function<int()> widest_;
 };
 
 }  // namespace quillon

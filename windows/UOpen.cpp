@@ -52,21 +52,14 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QS
 std::filesystem::path ToPath(const QString& path) { return Document::PathOfName(path.toStdU16String()); }
 
 // The widest a grid column may be: narrower than the start of a text the grid shows of a
-// cell, in the narrowest characters there are (code page 932's single-byte ones), so that a
-// cut text always ends in the view's ellipsis.
-int WidestColumn(const QFontMetrics& metrics) {
-    // A character's advance is rounded to whole pixels, a run of them is not: the characters
-    // within a pixel of the narrowest are measured as the run a cell would show.
-    QString characters;
-    for (int byte = 0x20; byte <= 0xDF; ++byte)
-        if (byte <= 0x7E || byte >= 0xA1) characters += DecodeShiftJis(std::string(1, static_cast<char>(byte)));
-    int narrowest = std::numeric_limits<int>::max();
-    for (QChar c : characters) narrowest = std::min(narrowest, metrics.horizontalAdvance(c));
-    int widest = std::numeric_limits<int>::max();
-    for (QChar c : characters)
-        if (metrics.horizontalAdvance(c) <= narrowest + 1)
-            widest = std::min(widest, metrics.horizontalAdvance(QString(ChannelGridModel::kMostShownCharacters, c)));
-    return std::max(1, widest - 1);
+// cell, in the narrowest characters there are (ASCII's: code page 932's other single-byte
+// characters, half-width katakana, are wider), so that a cut text always ends in the view's
+// ellipsis.
+int WidestColumn(const QFontMetricsF& metrics) {
+    qreal narrowest = std::numeric_limits<qreal>::max();
+    for (char16_t c = 0x20; c <= 0x7E; ++c) narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
+    // Unrounded advances, less a pixel for what shaping a run may take off.
+    return std::max(1, static_cast<int>(narrowest * ChannelGridModel::kMostShownCharacters) - 1);
 }
 
 // Shows a value in its label; screen readers get it as the label's description, its name
@@ -177,7 +170,7 @@ void TOpen::CreateControls() {
     // each run starts.
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->horizontalHeader()->setMinimumSectionSize(8);
-    StringGrid1->horizontalHeader()->setMaximumSectionSize(WidestColumn(StringGrid1->fontMetrics()));
+    grid->SetWidestColumn([grid] { return WidestColumn(QFontMetricsF(grid->font())); });
     StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
     StringGrid1->horizontalHeader()->setFixedHeight(kRowHeight);
     StringGrid1->horizontalHeader()->setSectionsClickable(false);
@@ -247,8 +240,8 @@ void TOpen::CreateControls() {
     auto* growing = new GrowingClient(client, [this] {
         return kDesignClient - QSize(0, clientScroll_->geometry().top());
     });
-    growing->Stretch(StringGrid1);
     grid->SetGrowingColumns({Document::kName, Document::kMemo});
+    growing->Stretch(StringGrid1);
     for (QWidget* below : std::initializer_list<QWidget*>{Label7, Edit1, Label2, CBStrain, Label8, Label9, BtnSave, Button1})
         growing->KeepToBottom(below);
     // A path label shows its whole path as a tooltip when the window shows only part of it.

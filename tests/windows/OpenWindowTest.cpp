@@ -183,6 +183,8 @@ TEST_F(OpenWindow, CurrentRowFollowsTheGridsRules) {
 // grid's own font.
 TEST_F(OpenWindow, ShownStartOfACellIsWiderThanAnyColumn) {
     QTableView* grid = Grid();
+    QApplication::processEvents();  // the widest a column may be is set once the grid shows
+    ASSERT_LT(grid->horizontalHeader()->maximumSectionSize(), 2000);
     int widest = 0;
     for (int column = 0; column < Document::kColumns; ++column) widest = std::max(widest, grid->columnWidth(column));
     // A column can be widened, up to this.
