@@ -17,7 +17,6 @@
 #include <functional>
 
 #include "Messages.h"
-#include "ShiftJis.h"
 #include "OpenWindowFixture.h"
 
 namespace quillon {
@@ -491,16 +490,21 @@ TEST_F(UserWork, CutCellsAndPathsShowTheirWholeTextAsATooltip) {
 // width; the controls below the grid stay at the bottom and the others where the design puts
 // them; made small again, everything is back at the design's place and size.
 TEST_F(UserWork, TheWindowAndTheColumnsCanBeMadeWiderForLongNames) {
-    // 120 strain gauges whose 40-byte names differ only in their gauge number near the end.
+    // 120 strain gauges whose 40-byte names differ only in their gauge number near the end:
+    // 左主翼下面ひずみゲージ第, three full-width digits, 号測点ＡＢ.
     std::string names;
     for (int k = 1; k <= 120; ++k) {
-        const QString name = QStringLiteral("左主翼下面ひずみゲージ第%1号測点ＡＢ").arg(k, 3, 10, QLatin1Char('0'));
-        names += (k > 1 ? "," : "") + *EncodeShiftJis(name);
+        std::string number;
+        for (int digit : {k / 100, k / 10 % 10, k % 10}) number += std::string("\x82") + static_cast<char>(0x4F + digit);
+        names += (k > 1 ? "," : "") +
+                 std::string("\x8D\xB6\x8E\xE5\x97\x83\x89\xBA\x96\xCA\x82\xD0\x82\xB8\x82\xDD\x83\x51\x81\x5B\x83\x57\x91\xE6") +
+                 number + "\x8D\x86\x91\xAA\x93\x5F\x82\x60\x82\x61";
     }
+    ASSERT_EQ(names.size(), 120 * 41 - 1);
     const std::filesystem::path data = dir / "long.csv";
     WriteBytes(data, "t\n" + names + "\n" + Numbered("m", 120) + "\n" + Numbered("u", 120) + "\n");
     NewTable(data);
-    const QString last = QStringLiteral("左主翼下面ひずみゲージ第120号測点ＡＢ");
+    const QString last = QStringLiteral("左主翼下面ひずみゲージ第１２０号測点ＡＢ");
     ASSERT_EQ(Cell(1, 120), last);
     auto nameCut = [&] {
         Grid()->scrollTo(Grid()->model()->index(119, 1));
