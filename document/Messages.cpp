@@ -129,6 +129,19 @@ std::string Describe(const FileError& e, FileRole role) {
             "ファイル名に文字として読めないバイトが含まれているため、このファイルは扱えません。"
             "別のファイルと取り違えないよう、ファイル名を変えてからお使いください。";
         break;
+    case FileError::Kind::ForeignBackup:
+        what = "このファイルの控えの名前で、他のユーザーのファイルが置かれています。このプログラムの控えではないため、"
+               "その内容は使いません。このファイルをその場で書き換える保存には控えが必要なため、保存できません。"
+               "次のファイルを確かめてください。";
+        break;
+    case FileError::Kind::OtherNamesHalfWritten:
+        what = Fill("ファイルを保存できませんでした。このファイル名には元の内容を戻しましたが、同じファイルの別の名前"
+                    "（ハードリンク %1 個）には書きかけの内容が残っています。",
+                    {std::to_string(e.number())});
+        break;
+    case FileError::Kind::ChangedSinceRead:
+        what = "ファイルは読み込んだ後に、他のユーザーまたはプログラムによって変更されています。";
+        break;
     }
     std::string message = what + "\n" + ShownPath(e.path());
     const std::string reason = Reason(e.code());

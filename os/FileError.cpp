@@ -22,6 +22,11 @@ std::string Describe(FileError::Kind kind, const std::string& path, std::error_c
         what = "a file with other names or of another user in a shared folder";
         break;
     case FileError::Kind::UnrepresentableName: what = "a name that cannot be carried exactly"; break;
+    case FileError::Kind::ForeignBackup: what = "another user's file at the name of the backup"; break;
+    case FileError::Kind::OtherNamesHalfWritten:
+        what = "cannot write; the old content is back under this name, not under the file's other names";
+        break;
+    case FileError::Kind::ChangedSinceRead: what = "the file changed since it was read"; break;
     }
     what += ": " + path;
     if (code) what += " (" + code.message() + ")";

@@ -27,6 +27,10 @@ public:
         BackupLeftOver,       // the copy of an interrupted rewrite in place is still there (path() names it)
         UnsafeSharedFile,     // a file with another name, or of another user, in a sticky shared folder
         UnrepresentableName,  // a name the file system's encoding cannot carry exactly
+        ForeignBackup,        // another user's file at the name of a file's backup (path() names it)
+        OtherNamesHalfWritten,  // a failed rewrite in place: the name holds the old bytes again, the file's
+                                // other names (number() of them) what was written
+        ChangedSinceRead,     // the file on disk is no longer the one read: another user or program saved it
     };
 
     FileError(Kind kind, std::string path, std::error_code code = {}, std::size_t number = 0);

@@ -35,15 +35,12 @@ std::string save_detail::TemporaryName() {
     return name;
 }
 
-bool save_detail::IsTemporaryName(const std::string& name) {
-    return name.size() == 11 && name.compare(0, 3, ".qs") == 0 && std::all_of(name.begin() + 3, name.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
-           });
-}
+namespace {
 
-std::string SaveBackupName(const std::string& name) {
+// ".<name><suffix>", with the name cut and a hash of it put in where the whole would be
+// longer than a name may be.
+std::string HiddenBeside(const std::string& name, const std::string& suffix) {
     constexpr std::size_t kLongestName = 255;  // bytes, as most file systems allow
-    const std::string suffix = ".quillon-backup";
     if (1 + name.size() + suffix.size() <= kLongestName) return "." + name + suffix;
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
@@ -54,6 +51,16 @@ std::string SaveBackupName(const std::string& name) {
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     return "." + name.substr(0, keep) + tag + suffix;
 }
+
+}  // namespace
+
+std::string save_detail::TemporaryNameFor(const std::string& name, int slot) {
+    if (slot < kTemporarySlots) return HiddenBeside(name, ".quillon-saving-" + std::to_string(slot));
+    std::string random = TemporaryName();  // ".qs" and 8 characters
+    return HiddenBeside(name, ".quillon-saving-" + random.substr(3));
+}
+
+std::string SaveBackupName(const std::string& name) { return HiddenBeside(name, ".quillon-backup"); }
 
 void SaveTextFile(const std::filesystem::path& path, const std::string& text) {
     save_detail::SaveBytes(path, WithCrLf(text));

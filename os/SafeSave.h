@@ -27,21 +27,31 @@ namespace quillon {
 //   (NotWritable); a target that is not a regular file too (NotRegularFile).
 // - The temporary file is unnamed until complete where the system allows (O_TMPFILE); a new
 //   file's is made with the mode any new file gets, so a folder's default access list
-//   applies as for any other program; a named one is private (0600) until complete.
+//   applies as for any other program; a named one is private (0600) until complete. A
+//   temporary that has a name is named after the file with this program's marker
+//   (".<name>.quillon-saving-<n>"), so that it can never be taken for anything else.
 // - The old file's owner, group, permission bits, access lists and extended attributes are
 //   kept. Where the new file cannot be given them (the user may not give a file away), or
 //   where the file has more than one name, it is rewritten in place instead: under an
 //   advisory lock, which readers share and which is tried for a moment only (InUse when
 //   another program holds it), after a complete, flushed copy of the old bytes has been
-//   given the name SaveBackupName beside it. A failure puts the old bytes back from the copy
-//   (RestoreFailed, naming the copy, when even that fails); a crash leaves the copy, and the
-//   next rewrite in place then refuses (BackupLeftOver) until the user has decided about
-//   it. Where the copy cannot be made (no space, a folder that takes no new file), nothing
-//   is touched.
+//   given the name SaveBackupName beside it, with the file's group and permission bits.
+//   Before that, the file system is asked for the room of the copy and the new bytes (on a
+//   copy-on-write file system, of the copy, the new bytes and a restore in full); without
+//   it nothing is touched (CannotWrite, ENOSPC). A failure puts the old bytes back from the
+//   copy; where that fails too, the copy is renamed to the file's name, so the name holds
+//   the old bytes (OtherNamesHalfWritten where the file has other names, which keep what
+//   was written; RestoreFailed, naming the copy, when even the rename fails). A crash
+//   leaves the copy, and every later save of the file then refuses (BackupLeftOver) until
+//   the user has decided about it. Only a copy of the user's or of the file's owner counts:
+//   another user's file at that name is passed over by a replacement through a temporary,
+//   and refused by a rewrite in place, which needs the name (ForeignBackup). Where the copy
+//   cannot be made (no space, a folder that takes no new file), nothing is touched.
 // - A folder that takes new files but may not be read (a drop box, mode 1733) takes the
 //   file, but cannot be flushed: a power cut soon after may lose the new name.
-// - Temporary files of this program's naming that the user's saves left in the folder more
-//   than an hour ago (a kill between naming and renaming) are removed.
+// - The file's own temporaries that the user's saves of it left more than an hour ago (a kill
+//   between naming and renaming) are removed; they are looked up by name, never by listing
+//   the folder, and nothing else is ever removed.
 // On failure FileError is thrown, the old file is as it was and no temporary file is left.
 void SaveTextFile(const std::filesystem::path& path, const std::string& text);
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quillon {
 
@@ -22,6 +23,11 @@ extern RenameFunction renameFile;  // renameat2(2): a temporary file over the ta
 // Called after the path has been walked and before anything is opened or made in the
 // folder reached, so that a test can change the path at the worst moment.
 extern void (*afterWalk)();
+// Asked before a rewrite in place for the bytes the file system of the open file `fd` has
+// free for the user and whether it is copy-on-write (btrfs and the like). Returns 0 or the
+// errno; a failure leaves the room unchecked.
+using SpaceFunction = int (*)(int fd, std::uintmax_t& available, bool& copyOnWrite);
+extern SpaceFunction freeSpace;
 }  // namespace testing_hooks
 
 }  // namespace quillon

@@ -10,8 +10,15 @@ namespace quillon::save_detail {
 // A short, hidden, unused-looking name for a temporary file. Short, so that a temporary
 // beside a file whose name is at the system's limit still fits.
 std::string TemporaryName();
-// Whether `name` is one TemporaryName gives.
-bool IsTemporaryName(const std::string& name);
+
+// The temporary names a save of the file named `name` uses, beside it:
+// ".<name>.quillon-saving-<slot>" for the slots 0 to kTemporarySlots - 1, which a later
+// save of the same file can look up without listing the folder to remove what a kill
+// left; past them (every slot taken), ".<name>.quillon-saving-" and 8 random characters.
+// The name is cut and a hash put in, as SaveBackupName does, where it would be too long.
+// No other program's file is named so, and no user's file that is not one of these.
+constexpr int kTemporarySlots = 8;
+std::string TemporaryNameFor(const std::string& name, int slot);
 
 // Replaces the file at `path` with `bytes` as SaveTextFile promises, the bytes already
 // in the file's form (CR LF line ends).

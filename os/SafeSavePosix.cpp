@@ -16,10 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -39,6 +40,17 @@ RenameFunction renameFile = [](int fromFolder, const char* from, int toFolder, c
     return ::renameat2(fromFolder, from, toFolder, to, flags);
 };
 void (*afterWalk)() = nullptr;
+SpaceFunction freeSpace = [](int fd, std::uintmax_t& available, bool& copyOnWrite) {
+    struct statvfs vfs {};
+    struct statfs fsInfo {};
+    if (::fstatvfs(fd, &vfs) != 0 || ::fstatfs(fd, &fsInfo) != 0) return errno ? errno : EIO;
+    // Root may use the blocks kept back for it; anyone else only the rest.
+    available = static_cast<std::uintmax_t>(::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail) * vfs.f_frsize;
+    // File systems that write every change to fresh blocks: btrfs, ZFS, bcachefs.
+    const auto type = static_cast<unsigned long>(fsInfo.f_type);
+    copyOnWrite = type == 0x9123683EUL || type == 0x2FC12FC1UL || type == 0xCA451A4EUL;
+    return 0;
+};
 }  // namespace testing_hooks
 
 namespace {
@@ -320,13 +332,14 @@ mode_t CurrentUmask() {
 
 // A temporary file in the target's folder: unnamed (O_TMPFILE) where the system has
 // unnamed files, so that nobody can open it and no crash can leave it behind, and then
-// made with `unnamedMode`; else a new short name, made private (0600) until it is complete.
+// made with `unnamedMode`; else a name of the file's own temporaries (TemporaryNameFor the
+// file `name`), made private (0600) until it is complete.
 struct Temporary {
     Fd fd;
     std::string name;  // empty while it has none
 };
 
-Temporary CreateTemporary(int folder, mode_t unnamedMode) {
+Temporary CreateTemporary(int folder, const std::string& name, mode_t unnamedMode) {
     Temporary temp;
 #ifdef O_TMPFILE
     // Naming it later goes through /proc; without /proc it gets a name from the start.
@@ -335,8 +348,8 @@ Temporary CreateTemporary(int folder, mode_t unnamedMode) {
         if (temp.fd || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return temp;
     }
 #endif
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp.name = save_detail::TemporaryName();
+    for (int slot = 0; slot < save_detail::kTemporarySlots + 100; ++slot) {
+        temp.name = save_detail::TemporaryNameFor(name, slot);
         temp.fd = Fd(
             ::openat(folder, temp.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
         if (temp.fd || errno != EEXIST) break;
@@ -352,10 +365,11 @@ int Link(int fd, int folder, const std::string& name) {
     return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : LastErrno();
 }
 
-// Gives an unnamed temporary file a new name of its own. Returns 0 or the errno.
-int NameTemporary(Temporary& temp, int folder) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp.name = save_detail::TemporaryName();
+// Gives an unnamed temporary file a new name of the file `name`'s temporaries. Returns 0
+// or the errno.
+int NameTemporary(Temporary& temp, int folder, const std::string& name) {
+    for (int slot = 0; slot < save_detail::kTemporarySlots + 100; ++slot) {
+        temp.name = save_detail::TemporaryNameFor(name, slot);
         const int error = Link(temp.fd.get(), folder, temp.name);
         if (error != EEXIST) {
             if (error) temp.name.clear();
@@ -395,29 +409,22 @@ int CopyContent(int from, int to) {
     return Sync(to);
 }
 
-// Removes the temporary files of this program's naming (see TemporaryName) that a save
-// which ended abnormally left in the folder: only the user's own, with one name, and old.
-// A folder that cannot be listed is left alone.
-void RemoveLeftovers(int listable) {
-    const int fd = ::dup(listable);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    ::rewinddir(dir);
+// Removes the temporaries that a save of the file `name` which ended abnormally (a kill
+// between naming a complete temporary and renaming it) left in the folder: looked up by
+// their names (the slots of TemporaryNameFor), never by listing the folder; only the
+// user's own, with one name, and old, so that a save of the same file running meanwhile
+// keeps its own.
+void RemoveLeftovers(int folder, const std::string& name) {
     const auto now = std::chrono::system_clock::now();
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!save_detail::IsTemporaryName(entry->d_name)) continue;
+    for (int slot = 0; slot < save_detail::kTemporarySlots; ++slot) {
+        const std::string leftover = save_detail::TemporaryNameFor(name, slot);
         struct stat st {};
-        if (::fstatat(listable, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        if (::fstatat(folder, leftover.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != ::geteuid() || st.st_nlink != 1)
             continue;
         const auto changed = std::chrono::system_clock::from_time_t(st.st_mtime);
-        if (now - changed > kLeftoverAge) ::unlinkat(listable, entry->d_name, 0);
+        if (now - changed > kLeftoverAge) ::unlinkat(folder, leftover.c_str(), 0);
     }
-    ::closedir(dir);
 }
 
 enum class Replaced { Done, RewriteInPlace };
@@ -429,7 +436,7 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
     const int folder = target.folder.get();
     // A new file gets the mode any new file gets (0666 less the mask, or the folder's
     // default access list); an old file's is given to it once it is written.
-    Temporary temp = CreateTemporary(folder, target.exists ? 0600 : 0666);
+    Temporary temp = CreateTemporary(folder, target.name, target.exists ? 0600 : 0666);
     if (!temp.fd) WriteFailed(shown, LastErrno());
     auto removeTemporary = [&] {
         if (!temp.name.empty()) ::unlinkat(folder, temp.name.c_str(), 0);
@@ -461,11 +468,12 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
         if (const int error = Link(temp.fd.get(), folder, target.name)) fail(error == EEXIST ? EAGAIN : error);
     } else {
         if (temp.name.empty())
-            if (const int error = NameTemporary(temp, folder)) fail(error);
+            if (const int error = NameTemporary(temp, folder, target.name)) fail(error);
         if (const int error = Rename(folder, temp.name, target.name, !target.exists))
             fail(error == EEXIST ? EAGAIN : error);
     }
-    temp.name.clear();                        // the temporary is the file now
+    temp.name.clear();  // the temporary is the file now
+    RemoveLeftovers(folder, target.name);
     if (listable < 0) return Replaced::Done;  // a folder that cannot be read cannot be flushed
     if (const int error = SyncFolder(listable)) {
         // Whether the disk keeps the rename is not known, so the save has failed: give the
@@ -477,7 +485,6 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
             Fail(FileError::Kind::RestoreFailed, shown, error);
         WriteFailed(shown, error);
     }
-    RemoveLeftovers(listable);
     return Replaced::Done;
 }
 
@@ -501,12 +508,39 @@ std::string ShownIn(int folder, const std::string& name) {
     return ec ? name : (at / name).u8string();
 }
 
-// Rewrites an existing file in place. First a complete copy of the old bytes is made,
-// flushed and given its name (SaveBackupName) beside the file, and the folder flushed; only
-// then is the file overwritten and flushed, and the copy removed. A failure puts the old
-// bytes back from the copy; a crash leaves the copy. So the file holds its old bytes, or
-// its new bytes, or the copy holds the old ones. Where the copy cannot be made, nothing
-// is touched.
+// Whether a file at the name of a file's backup counts as its backup: one a save of the
+// user's or of the file's owner can have made. Another user's file there (planted in a
+// shared folder) is not looked at.
+bool OwnBackup(const struct stat& backup, const struct stat& file) {
+    return S_ISREG(backup.st_mode) && (backup.st_uid == ::geteuid() || backup.st_uid == file.st_uid);
+}
+
+// Refuses a rewrite in place that the file system may not have the room to finish or to
+// undo: the copy of the old bytes, the new bytes where they are more, and on a
+// copy-on-write file system (which writes each change to fresh blocks and frees the old
+// ones only afterwards) the new bytes and the restored old ones again in full, with some
+// room for the file system's own records. A file system that cannot tell is not checked.
+void CheckSpace(const fs::path& shown, int fd, std::uintmax_t oldSize, std::uintmax_t newSize) {
+    std::uintmax_t available = 0;
+    bool copyOnWrite = false;
+    if (testing_hooks::freeSpace(fd, available, copyOnWrite) != 0) return;
+    std::uintmax_t needed = oldSize + (newSize > oldSize ? newSize - oldSize : 0);
+    if (copyOnWrite) {
+        needed = oldSize + newSize + oldSize;
+        needed += needed / 8 + (1u << 20);
+    }
+    if (available < needed) WriteFailed(shown, ENOSPC);
+}
+
+// Rewrites an existing file in place. First the room for it is checked and a complete copy
+// of the old bytes is made, with the file's group and permission bits (so that whoever may
+// read the file may read the copy), flushed and given its name (SaveBackupName) beside
+// the file, and the folder flushed; only then is the file overwritten and flushed, and the
+// copy removed. A failure puts the old bytes back from the copy; where even that fails,
+// the copy itself is renamed to the file's name, so that the name holds the old bytes whole
+// (other names of the file keep what was written: OtherNamesHalfWritten); a crash leaves
+// the copy. So the file's name holds its old bytes, or its new bytes, or the copy holds the
+// old ones. Where the copy cannot be made, nothing is touched.
 void RewriteInPlace(const fs::path& shown, const Target& target, int listable, const std::string& bytes) {
     const int folder = target.folder.get();
     const std::string backupName = SaveBackupName(target.name);
@@ -517,17 +551,27 @@ void RewriteInPlace(const fs::path& shown, const Target& target, int listable, c
 
     // A copy already there is what an interrupted rewrite left: the file may hold part of
     // its new bytes, and the copy the only whole old ones. The user decides about it.
+    // Another user's file at that name is no copy of ours, but it keeps ours from being made.
     struct stat there {};
-    if (::fstatat(folder, backupName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-        throw FileError(FileError::Kind::BackupLeftOver, ShownIn(folder, backupName));
+    if (::fstatat(folder, backupName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        throw FileError(OwnBackup(there, target.st) ? FileError::Kind::BackupLeftOver : FileError::Kind::ForeignBackup,
+                        ShownIn(folder, backupName));
+    }
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) WriteFailed(shown, errno);
+    CheckSpace(shown, fd, static_cast<std::uintmax_t>(now.st_size), bytes.size());
 
-    Temporary copy = CreateTemporary(folder, 0600);
+    Temporary copy = CreateTemporary(folder, target.name, 0600);
     if (!copy.fd) WriteFailed(shown, LastErrno());
     auto refuse = [&](int error) {
         if (!copy.name.empty()) ::unlinkat(folder, copy.name.c_str(), 0);
         WriteFailed(shown, error);
     };
     if (const int error = CopyContent(fd, copy.fd.get())) refuse(error);
+    // The file's group and permission bits, never wider; where the group cannot be given
+    // (the user is not in it), the copy stays the user's group with the group's bits off.
+    const bool grouped = now.st_gid == ::getegid() || ::fchown(copy.fd.get(), static_cast<uid_t>(-1), now.st_gid) == 0;
+    ::fchmod(copy.fd.get(), now.st_mode & (grouped ? 0777 : 0707));
     int error =
         copy.name.empty() ? Link(copy.fd.get(), folder, backupName) : Rename(folder, copy.name, backupName, true);
     if (error) refuse(error);
@@ -543,14 +587,26 @@ void RewriteInPlace(const fs::path& shown, const Target& target, int listable, c
     if (!error) {
         ::unlinkat(folder, backupName.c_str(), 0);
         if (listable >= 0) SyncFolder(listable);  // a copy that comes back is only in the way
+        RemoveLeftovers(folder, target.name);
         return;
     }
-    if (CopyContent(copy.fd.get(), fd) != 0) {
-        throw FileError(FileError::Kind::RestoreFailed, shown.u8string(), {error, std::generic_category()})
-            .WithBackup(ShownIn(folder, backupName));
+    if (CopyContent(copy.fd.get(), fd) == 0) {
+        ::unlinkat(folder, backupName.c_str(), 0);
+        WriteFailed(shown, error);
     }
-    ::unlinkat(folder, backupName.c_str(), 0);
-    WriteFailed(shown, error);
+    // The old bytes cannot be written back (a full copy-on-write disk needs fresh room for
+    // that too): the complete copy takes the file's name, which needs no room. The file's
+    // other names, which no rename reaches, keep what was written.
+    CopyAttributes(fd, copy.fd.get());
+    if (Sync(copy.fd.get()) == 0 && Rename(folder, backupName, target.name, false) == 0) {
+        if (listable >= 0) SyncFolder(listable);
+        if (now.st_nlink > 1)
+            throw FileError(FileError::Kind::OtherNamesHalfWritten, shown.u8string(), {error, std::generic_category()},
+                            static_cast<std::size_t>(now.st_nlink - 1));
+        WriteFailed(shown, error);
+    }
+    throw FileError(FileError::Kind::RestoreFailed, shown.u8string(), {error, std::generic_category()})
+        .WithBackup(ShownIn(folder, backupName));
 }
 
 }  // namespace
@@ -560,9 +616,27 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
     if (testing_hooks::afterWalk) testing_hooks::afterWalk();
     if (target.exists) OpenExisting(path, target);
 
-    // The folder open for reading, to flush it and to list it; a folder that takes new
-    // files but may not be read (a drop box, mode 1733) is neither flushed nor listed.
+    // The folder open for reading, to flush it; a folder that takes new files but may not
+    // be read (a drop box, mode 1733) is not flushed.
     Fd listable(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    // The copy an interrupted rewrite in place left: the file may hold part of its new
+    // bytes, and loads refuse it until the user has decided; so does every save. Another
+    // user's file at that name is not looked at.
+    // A rewrite in place running meanwhile has its copy there too, and holds the lock:
+    // that is a file in use.
+    if (target.exists) {
+        const std::string backupName = SaveBackupName(target.name);
+        const auto leftOver = [&] {
+            struct stat there {};
+            return ::fstatat(target.folder.get(), backupName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   OwnBackup(there, target.st);
+        };
+        if (leftOver()) {
+            Lock(path, target.file.get());
+            if (leftOver()) throw FileError(FileError::Kind::BackupLeftOver, ShownIn(target.folder.get(), backupName));
+        }
+    }
 
     // Another name of the file would keep the old content after a rename.
     if (target.st.st_nlink <= 1 && ReplaceThroughTemporary(path, target, listable.get(), bytes) == Replaced::Done)

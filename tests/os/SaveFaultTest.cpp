@@ -910,7 +910,7 @@ bool IsTarget(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 && st.st_ino == targetInode;
 }
-enum class Strike { CopyWrite, CopySync, FileWriteMidway, FileSync, FileSyncAndRestore };
+enum class Strike { CopyWrite, CopySync, FileWriteMidway, FileSync, FileSyncAndRestore, FileSyncRestoreAndRename };
 Strike strike;
 ssize_t InjectedWrite(int fd, const void* data, std::size_t size) {
     if (!IsTarget(fd)) {
@@ -924,7 +924,8 @@ ssize_t InjectedWrite(int fd, const void* data, std::size_t size) {
         errno = ENOSPC;
         return -1;
     }
-    if (strike == Strike::FileSyncAndRestore && n >= 1) {  // the restoring writes
+    if ((strike == Strike::FileSyncAndRestore || strike == Strike::FileSyncRestoreAndRename) &&
+        n >= 1) {  // the restoring writes
         errno = EIO;
         return -1;
     }
@@ -939,7 +940,9 @@ int InjectedSync(int fd) {
         errno = EIO;
         return -1;
     }
-    if ((strike == Strike::FileSync || strike == Strike::FileSyncAndRestore) && targetSyncs++ == 0) {
+    if ((strike == Strike::FileSync || strike == Strike::FileSyncAndRestore ||
+         strike == Strike::FileSyncRestoreAndRename) &&
+        targetSyncs++ == 0) {
         errno = EIO;
         return -1;
     }
@@ -964,7 +967,10 @@ TEST(SaveRules, AnInPlaceRewriteThatFailsLeavesTheOldBytesInTheFileOrInItsCopy) 
          ENOSPC},
         {"the flush of the file fails: the old bytes are put back", Strike::FileSync, FileError::Kind::CannotWrite,
          EIO},
-        {"the flush fails and so does putting them back: the copy keeps them", Strike::FileSyncAndRestore,
+        {"the flush fails and so does putting them back (a full copy-on-write disk): the copy takes the "
+         "file's name, the other name keeps what was written",
+         Strike::FileSyncAndRestore, FileError::Kind::OtherNamesHalfWritten, EIO},
+        {"and the copy cannot take the file's name either: the copy keeps them", Strike::FileSyncRestoreAndRename,
          FileError::Kind::RestoreFailed, EIO},
     };
     for (const Case& c : cases) {
@@ -972,12 +978,14 @@ TEST(SaveRules, AnInPlaceRewriteThatFailsLeavesTheOldBytesInTheFileOrInItsCopy) 
         TempDir dir;
         const fs::path file = dir / "out.txt";
         WriteBytes(file, oldBytes);
+        chmod(file.c_str(), 0640);
         fs::create_hard_link(file, dir / "second.txt");
         targetInode = StatOf(file).st_ino;
         targetWrites = targetSyncs = 0;
         strike = c.strike;
         testing_hooks::writeFile = InjectedWrite;
         testing_hooks::syncFile = InjectedSync;
+        if (c.strike == Strike::FileSyncRestoreAndRename) testing_hooks::renameFile = RefuseRename;
         if (c.strike == Strike::CopyWrite || c.strike == Strike::CopySync) {
             EXPECT_EQ(FailsLeavingAllAsItWas(
                           dir.path(), [&] { SaveTextFile(file, "new\n"); }, c.kind, Errno(c.reason)),
@@ -994,8 +1002,15 @@ TEST(SaveRules, AnInPlaceRewriteThatFailsLeavesTheOldBytesInTheFileOrInItsCopy) 
                 if (c.kind == FileError::Kind::RestoreFailed) {
                     EXPECT_EQ(fs::path(e.backup()), copy);
                     EXPECT_EQ(ReadBytes(copy), oldBytes);
-                    EXPECT_EQ(StatOf(copy).st_mode & 077, 0u);
+                    // Whoever may read the file may read its copy, nobody else.
+                    EXPECT_EQ(StatOf(copy).st_mode & 07777, StatOf(file).st_mode & 07777);
                     fs::remove(copy);
+                } else if (c.kind == FileError::Kind::OtherNamesHalfWritten) {
+                    EXPECT_EQ(e.number(), 1u);
+                    EXPECT_EQ(ReadBytes(file), oldBytes);
+                    EXPECT_NE(ReadBytes(dir / "second.txt"), oldBytes);
+                    fs::remove(dir / "second.txt");
+                    fs::create_hard_link(file, dir / "second.txt");
                 } else {
                     EXPECT_EQ(ReadBytes(file), oldBytes);
                 }
@@ -1003,6 +1018,7 @@ TEST(SaveRules, AnInPlaceRewriteThatFailsLeavesTheOldBytesInTheFileOrInItsCopy) 
         }
         testing_hooks::writeFile = guard.write;
         testing_hooks::syncFile = guard.sync;
+        testing_hooks::renameFile = guard.rename;
         EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.txt", "second.txt"}));
         // The next save goes through, and leaves no copy behind.
         SaveTextFile(file, "next\n");
@@ -1429,8 +1445,11 @@ TEST(SaveRules, ADropBoxFolderTakesANewFile) {
     EXPECT_EQ(FilesIn(dir / "dropbox"), std::vector<std::string>{"report.txt"});
 }
 
-TEST(SaveRules, OldTemporariesOfThisProgramAreRemovedByTheNextSaveInTheirFolder) {
-    TempDir dir;
+TEST(SaveRules, OnlyTheSavedFilesOwnOldTemporariesAreRemoved) {
+    // A kill between naming a complete temporary and the rename leaves it; the next save of
+    // the same file removes it once it is old. Nothing else is touched: not a user's files
+    // that look like temporaries (copied with their old times), not another file's, not
+    // another user's; and the folder is never listed, so thousands of names cost nothing.
     const auto hoursAgo = [](int hours) { return fs::file_time_type::clock::now() - std::chrono::hours(hours); };
     struct Leftover {
         const char* name;
@@ -1438,25 +1457,54 @@ TEST(SaveRules, OldTemporariesOfThisProgramAreRemovedByTheNextSaveInTheirFolder)
         bool another;  // another user's (root only)
         bool removed;
     } leftovers[] = {
-        {".qsabc12345", 2, false, true},   // a kill left it between naming and renaming
-        {".qszzzzzzzz", 0, false, false},  // another save may be writing it right now
-        {".qs00000000", 2, true, false},   // not the user's
-        {".qsABC12345", 2, false, false},  // not a name this program gives
-        {".qsabc123456", 2, false, false}, {"notes.qs", 2, false, false},
+        {".out.txt.quillon-saving-0", 2, false, true},  // a kill left it between naming and renaming
+        {".out.txt.quillon-saving-7", 2, false, true},
+        {".out.txt.quillon-saving-1", 0, false, false},  // another save may be writing it right now
+        {".out.txt.quillon-saving-2", 2, true, false},   // not the user's
+        {".other.txt.quillon-saving-0", 2, false, false},  // another file's, for its own next save
+        {".qsomething", 2, false, false},                  // the user's own files
+        {".qstatusbar", 2, false, false},
+        {".qsabc12345", 2, false, false},
+        {"notes.qs", 2, false, false},
     };
-    for (const Leftover& l : leftovers) {
-        if (l.another && geteuid() != 0) continue;
-        WriteBytes(dir / l.name, "left\r\n");
-        if (l.another) chown((dir / l.name).c_str(), kAttacker, kAttacker);
-        fs::last_write_time(dir / l.name, hoursAgo(l.ageHours));
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced through a temporary");
+        TempDir dir;
+        WriteBytes(dir / "out.txt", kOld);
+        if (inPlace) fs::create_hard_link(dir / "out.txt", dir / "second.txt");
+        for (const Leftover& l : leftovers) {
+            if (l.another && geteuid() != 0) continue;
+            WriteBytes(dir / l.name, "left\r\n");
+            if (l.another) chown((dir / l.name).c_str(), kAttacker, kAttacker);
+            fs::last_write_time(dir / l.name, hoursAgo(l.ageHours));
+        }
+        fs::create_symlink(dir / "victim", dir / ".out.txt.quillon-saving-3");  // a link is never removed
+        SaveTextFile(dir / "out.txt", "new\n");
+        EXPECT_EQ(ReadBytes(dir / "out.txt"), "new\r\n");
+        for (const Leftover& l : leftovers) {
+            if (l.another && geteuid() != 0) continue;
+            EXPECT_EQ(fs::exists(dir / l.name), !l.removed) << l.name;
+        }
+        EXPECT_TRUE(fs::is_symlink(dir / ".out.txt.quillon-saving-3"));
     }
-    fs::create_symlink(dir / "victim", dir / ".qslinklink");  // a link is never removed
-    SaveTextFile(dir / "out.txt", "new\n");
-    for (const Leftover& l : leftovers) {
-        if (l.another && geteuid() != 0) continue;
-        EXPECT_EQ(fs::exists(dir / l.name), !l.removed) << l.name;
+}
+
+TEST(SaveRules, ASaveTakesTheSameTimeBesideThousandsOfNamesLikeItsTemporaries) {
+    TempDir dir;
+    WriteBytes(dir / "out.txt", kOld);
+    const auto timeSaves = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) SaveTextFile(dir / "out.txt", "new\n");
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto alone = timeSaves();
+    for (int i = 0; i < 20000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".qs%08d", i);
+        close(open((dir / name).c_str(), O_CREAT | O_WRONLY, 0600));
     }
-    EXPECT_TRUE(fs::is_symlink(dir / ".qslinklink"));
+    const auto crowded = timeSaves();
+    EXPECT_LT(crowded, alone * 3 + std::chrono::milliseconds(50));
 }
 
 TEST(SaveRules, ALinkWhosePathIsLongerThanTheSystemsLimitIsFollowedAsTheKernelDoes) {
