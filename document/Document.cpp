@@ -1,5 +1,7 @@
 #include "Document.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "DataFile.h"
 #include "DocumentHooks.h"
 #include "FileError.h"
+#include "FileStamp.h"
 #include "SavePath.h"
 #include "ShiftJisText.h"
 #include "Unicode.h"
@@ -17,6 +20,23 @@ namespace quillon {
 namespace {
 
 const char kInitialMemo[] = "\x95\x84\x8D\x86\x95\xCF\x8A\xB7";  // 符号変換
+
+// A read that a save running meanwhile spoiled (FileError InUse: the file changed during
+// the read) is tried again, a few times, a moment apart; a save takes milliseconds.
+constexpr int kReadAttempts = 4;
+constexpr auto kReadRetryPause = std::chrono::milliseconds(50);
+
+template <typename Read>
+auto Retrying(Read&& read) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return read();
+        } catch (const FileError& e) {
+            if (e.kind() != FileError::Kind::InUse || attempt == kReadAttempts) throw;
+        }
+        std::this_thread::sleep_for(kReadRetryPause);
+    }
+}
 
 // The sign cells of rows 1 .. N.
 std::vector<std::string> Marks(const ChannelTable& table) {
@@ -38,6 +58,10 @@ struct Document::State {
     // compares with.
     std::vector<std::string> baselineMarks;
     std::string baselineMemo = kInitialMemo;
+    // The configuration file last loaded or saved, as it was then; empty path when none.
+    std::filesystem::path onDisk;
+    FileStamp onDiskStamp;
+    std::string lastReadForeignBackup;  // another user's file at the backup's name, passed over
     // Rows of an opening gone, reused by the next load; not part of what the document holds.
     ChannelTable::Change spare;
 };
@@ -55,6 +79,8 @@ struct Document::Opening::State {
     bool baselineTaken = false;
     std::vector<std::string> baselineMarks;
     std::string baselineMemo;
+    FileStamp stamp;                      // the configuration file as it was read
+    std::string foreignBackup;            // another user's file at its backup's name, passed over
     Document::State* document = nullptr;  // takes the rows back as its spare
 
     State() = default;
@@ -70,6 +96,7 @@ void testing_hooks::SetCell(Document& document, int column, int row, std::string
 }
 
 Document::Document() : state_(std::make_unique<State>()) { state_->table.WriteHeaderRow(); }
+Document::Document(const Document& other) : state_(std::make_unique<State>(*other.state_)) {}
 Document::~Document() = default;
 
 int Document::RowCount() const { return state_->table.RowCount(); }
@@ -81,6 +108,7 @@ const std::string& Document::Memo() const { return state_->memo; }
 const std::filesystem::path& Document::LastRead() const { return state_->lastRead; }
 bool Document::LastReadLooksUtf8() const { return state_->lastReadUtf8; }
 bool Document::LastReadLacksTitle() const { return state_->lastReadUntitled; }
+const std::string& Document::LastReadForeignBackup() const { return state_->lastReadForeignBackup; }
 
 Document::Opening::Opening() : state_(std::make_unique<State>()) {}
 Document::Opening::Opening(Opening&&) noexcept = default;
@@ -95,7 +123,7 @@ bool Document::Opening::LacksTitle() const { return state_->untitled; }
 const std::filesystem::path& Document::Opening::Path() const { return state_->path; }
 
 Document::Opening Document::ReadDataFile(const std::filesystem::path& path, bool strain) const {
-    DataHeader header = quillon::ReadDataHeader(path);
+    DataHeader header = Retrying([&] { return quillon::ReadDataHeader(path); });
     Opening opening;
     Opening::State& o = *opening.state_;
     o.utf8 = header.plainlyUtf8;
@@ -106,16 +134,20 @@ Document::Opening Document::ReadDataFile(const std::filesystem::path& path, bool
 }
 
 Document::Opening Document::ReadConfigFile(const std::filesystem::path& path) const {
-    ConfigReader file(path);
-    Opening opening;
-    Opening::State& o = *opening.state_;
-    o.change = state_->table.Load(file, std::move(state_->spare));
-    o.utf8 = file.PlainlyUtf8();
-    o.untitled = !file.Titled();
-    o.path = path;
-    o.load = true;
-    o.document = state_.get();
-    return opening;
+    return Retrying([&] {
+        ConfigReader file(path);
+        Opening opening;
+        Opening::State& o = *opening.state_;
+        o.change = state_->table.Load(file, std::move(state_->spare));
+        o.utf8 = file.PlainlyUtf8();
+        o.untitled = !file.Titled();
+        o.stamp = file.Stamp();
+        o.foreignBackup = file.ForeignBackup();
+        o.path = path;
+        o.load = true;
+        o.document = state_.get();
+        return opening;
+    });
 }
 
 void Document::Apply(Opening& opening) {
@@ -140,6 +172,13 @@ void Document::Apply(Opening& opening) {
     std::swap(d.lastReadUntitled, o.untitled);
     d.baselineMarks.swap(o.baselineMarks);
     d.baselineMemo.swap(o.baselineMemo);
+    // A load ties the document to the file it read; a new table from a data file to none.
+    std::swap(d.onDiskStamp, o.stamp);
+    d.lastReadForeignBackup.swap(o.foreignBackup);
+    if (o.load)
+        d.onDisk = d.lastRead;
+    else
+        d.onDisk.clear();
 }
 
 bool Document::MarksModified() const {
@@ -194,13 +233,31 @@ void Document::SetMemoText(std::u16string_view text) {
     SetMemo(std::move(*bytes));
 }
 
-void Document::Save(const std::filesystem::path& path) {
+bool Document::ChangedOnDisk(const std::filesystem::path& path) const {
+    const State& d = *state_;
+    if (d.onDisk.empty() || !d.onDiskStamp.known) return false;
+    const FileStamp now = StampOf(path);
+    if (!now.known) return false;  // nothing there (any more): nothing to overwrite
+    std::error_code ec1, ec2;
+    const bool samePath = path == d.onDisk || std::filesystem::weakly_canonical(path, ec1) ==
+                                                  std::filesystem::weakly_canonical(d.onDisk, ec2);
+    // (Windows' C library tells no inode: there the path alone says which file it is.)
+    const bool sameFile =
+        now.inode != 0 && now.device == d.onDiskStamp.device && now.inode == d.onDiskStamp.inode;
+    return (samePath || sameFile) && now != d.onDiskStamp;
+}
+
+void Document::Save(const std::filesystem::path& path, bool overwriteChanged) {
+    if (!overwriteChanged && ChangedOnDisk(path)) throw FileError(FileError::Kind::ChangedSinceRead, path.u8string());
     // What the file will hold is copied first, so nothing can fail once it is written.
     std::vector<std::string> marks = Marks(state_->table);
     std::string memo = state_->memo;
     state_->table.Save(path, state_->memo);
     state_->baselineMarks.swap(marks);
     state_->baselineMemo.swap(memo);
+    // The stamp cannot fail; the save is done either way.
+    state_->onDisk = path;
+    state_->onDiskStamp = StampOf(path);
 }
 
 Fit Document::CheckAgainst(const std::filesystem::path& dataFile) const {

@@ -29,7 +29,9 @@ public:
     // The header row written, no channels, the memo "符号変換".
     Document();
     ~Document();
-    Document(const Document&) = delete;
+    // A copy, for a read made aside on another thread (a load builds on the rows the table
+    // holds) while the document itself stays with the window.
+    Document(const Document& other);
     Document& operator=(const Document&) = delete;
 
     // The grid's rows, header row 0 included: channel rows are rows 1 .. ChannelCount(),
@@ -59,6 +61,10 @@ public:
     // Whether that file was loaded as a configuration file though its line 1 is not the
     // configuration file's title (a data file chosen by mistake, for one).
     bool LastReadLacksTitle() const;
+    // Another user's file found at the name of the backup a save keeps beside that file,
+    // which may be planted and was passed over; empty when none. A front end names it in a
+    // warning.
+    const std::string& LastReadForeignBackup() const;
 
     // A new table or a load, read and built aside: nothing of the document changes until
     // it is applied. When it goes, its rows (the document's old ones, once applied) are
@@ -119,8 +125,14 @@ public:
 
     // Writes the table and the memo as a configuration file at `path`, safely. Throws
     // LineBreakingText, LineTooLongToSave or FileError, writing nothing; afterwards no
-    // change is left unsaved.
-    void Save(const std::filesystem::path& path);
+    // change is left unsaved. Where `path` is the configuration file last loaded or saved
+    // and another user or program has changed it since (ChangedOnDisk), the save throws
+    // FileError ChangedSinceRead unless `overwriteChanged`.
+    void Save(const std::filesystem::path& path, bool overwriteChanged = false);
+
+    // Whether `path` is the configuration file last loaded or saved, and the file there is
+    // no longer as it was then (its identity, size or change times differ).
+    bool ChangedOnDisk(const std::filesystem::path& path) const;
 
     // How the channels of the table fit those of a data file's header. Throws FileError
     // for the data file.

@@ -128,6 +128,10 @@ public:
 
     // Whether the lines read so far look like UTF-8, not Shift-JIS (see Utf8Look).
     bool PlainlyUtf8() const { return look_.Plain(); }
+    // The file as it was opened, and another user's file passed over at its backup's name
+    // (see TextReader).
+    const FileStamp& Stamp() const { return reader_.Stamp(); }
+    const std::string& ForeignBackup() const { return reader_.ForeignBackup(); }
     // Whether line 1 is the title "構成ファイル".
     bool Titled() const { return titled_; }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "FileStamp.h"
+
 namespace quillon {
 
 class ReadableFile {
@@ -14,12 +16,16 @@ public:
     // Opens the file without waiting (a FIFO or a device never makes the open block) and
     // not inherited by child processes, and checks on the opened file that it is a regular
     // file. On POSIX systems it then shares the advisory lock a save rewriting the file in
-    // place holds, waiting half a second at most, and holds it until it is destroyed.
+    // place holds, waiting a moment at most, and holds it until it is destroyed; without
+    // it (a file system without locks, or another program keeping it) the read goes on,
+    // and Unchanged tells afterwards whether a save ran meanwhile.
     // A file beside which an interrupted rewrite in place left the copy of its old bytes
-    // (SaveBackupName) is refused, since it may hold part of its new bytes.
-    // Throws FileError: CannotOpen, NotRegularFile, InUse when a save still holds the lock,
-    // BackupLeftOver naming the copy, or CannotRead when the opened file cannot be looked at. `shown` is the path as
-    // errors name it.
+    // (SaveBackupName) is refused, since it may hold part of its new bytes; a copy met
+    // without the lock that is only seconds old belongs to a save running now (InUse).
+    // Another user's file at the copy's name is not looked at (ForeignBackup names it).
+    // Throws FileError: CannotOpen, NotRegularFile, InUse, BackupLeftOver naming the copy,
+    // or CannotRead when the opened file cannot be looked at. `shown` is the path as errors
+    // name it.
     ReadableFile(const std::filesystem::path& path, const std::string& shown);
     ~ReadableFile();
     ReadableFile(const ReadableFile&) = delete;
@@ -32,10 +38,21 @@ public:
     // Throws FileError CannotRead when a read fails.
     std::size_t Read(char* to, std::size_t size);
 
+    // Whether the file is still as it was opened: the same size and change times, and no
+    // copy of a rewrite in place beside it. False means a save ran during the read.
+    bool Unchanged();
+    // The file as it was opened.
+    const FileStamp& Stamp() const { return stamp_; }
+    // Another user's file at the name of the file's copy, passed over; empty when none.
+    const std::string& ForeignBackup() const { return foreignBackup_; }
+
 private:
     std::intptr_t handle_ = -1;  // a file descriptor, or a FILE* on Windows
     const std::string& shown_;
     std::uintmax_t size_ = 0;
+    FileStamp stamp_;
+    std::filesystem::path backup_;  // where the copy of a rewrite in place would be
+    std::string foreignBackup_;
 };
 
 }  // namespace quillon

@@ -4,84 +4,130 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "FileError.h"
+#include "FileStamp.h"
 #include "ReadableFile.h"
 #include "SafeSave.h"
+#include "TextReaderHooks.h"
 
 namespace quillon {
+
+namespace testing_hooks {
+int (*lockFile)(int fd, int operation) = nullptr;
+}  // namespace testing_hooks
 
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
-// How long a reader waits for a save that rewrites the file in place to finish: such a
-// save of a configuration file takes milliseconds.
-constexpr auto kLockWait = std::chrono::milliseconds(500);
+// How long a reader waits for the lock a save rewriting the file in place holds: such a
+// save of a configuration file takes milliseconds. Anyone who may read the file may hold
+// its lock too, so once this is over the read goes on without it (and checks afterwards
+// that nothing changed meanwhile).
+constexpr auto kLockWait = std::chrono::milliseconds(300);
+// A backup younger than this, met without the lock, may belong to a rewrite in place
+// running right now; an older one was left by a save cut short.
+constexpr auto kSaveAtMost = std::chrono::seconds(10);
 
-// Shares the advisory lock that a save rewriting the file in place holds, so that no
-// half-written file is read. Returns 0 or the errno; a file system without locks has no
-// such saves to wait for.
-int ShareLock(int fd) {
+int Flock(int fd, int operation) {
+    return testing_hooks::lockFile ? testing_hooks::lockFile(fd, operation) : ::flock(fd, operation);
+}
+
+// Shares the advisory lock that a save rewriting the file in place holds. Returns whether
+// it is held: not on a file system without locks, nor when another program kept it for
+// longer than the wait.
+bool ShareLock(int fd) {
     const auto until = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    while (Flock(fd, LOCK_SH | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        if (errno == ENOLCK || errno == ENOTSUP || errno == EINVAL) return 0;
-        if (errno != EWOULDBLOCK) return errno;
-        if (std::chrono::steady_clock::now() >= until) return EBUSY;
+        if (errno != EWOULDBLOCK) return false;  // ENOLCK, EOPNOTSUPP, EINVAL: no locks here
+        if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return 0;
+    return true;
+}
+
+std::int64_t Nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileStamp StampFrom(const struct stat& st) {
+    FileStamp stamp;
+    stamp.known = true;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.changed = Nanoseconds(st.st_ctim);
+    stamp.modified = Nanoseconds(st.st_mtim);
+    return stamp;
+}
+
+enum class BackupSeen { None, Own, Foreign };
+
+// Looks for the copy a rewrite in place keeps beside the file at `backup`. Only a copy a
+// save of the user's or of the file's owner can have made counts: another user's file at
+// that name (planted in a shared folder) is not looked at, only named in `foreign`.
+BackupSeen LookForBackup(const std::filesystem::path& backup, const struct stat& file, struct stat& copy,
+                         std::string& foreign) {
+    if (backup.empty() || ::lstat(backup.c_str(), &copy) != 0) return BackupSeen::None;
+    if (S_ISREG(copy.st_mode) && (copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid)) return BackupSeen::Own;
+    foreign = backup.u8string();
+    return BackupSeen::Foreign;
 }
 
 }  // namespace
+
+FileStamp StampOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return StampFrom(st);
+}
 
 ReadableFile::ReadableFile(const std::filesystem::path& path, const std::string& shown) : shown_(shown) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer, a serial line for its carrier.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw FileError(FileError::Kind::CannotOpen, shown_, LastError());
     handle_ = fd;
+    const auto fail = [&](FileError::Kind kind, std::error_code error = {}) {
+        ::close(fd);
+        throw FileError(kind, shown_, error);
+    };
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const std::error_code error = LastError();
-        ::close(fd);
-        throw FileError(FileError::Kind::CannotRead, shown_, error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw FileError(FileError::Kind::NotRegularFile, shown_);
-    }
-    if (const int error = ShareLock(fd)) {
-        ::close(fd);
-        throw FileError(error == EBUSY ? FileError::Kind::InUse : FileError::Kind::CannotRead, shown_,
-                        {error, std::generic_category()});
-    }
-    // A copy of the old bytes beside the file: a rewrite in place was cut short, and the
-    // file may hold part of its new bytes. The file's own folder is found through the file
-    // opened, so a link to it tells the same.
+    if (::fstat(fd, &st) != 0) fail(FileError::Kind::CannotRead, LastError());
+    if (!S_ISREG(st.st_mode)) fail(FileError::Kind::NotRegularFile);
+    const bool locked = ShareLock(fd);
+    // The file's own folder is found through the file opened, so a link to it tells the same.
     std::error_code ec;
     const std::filesystem::path opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-    if (!ec && opened.is_absolute()) {
-        const std::filesystem::path copy = opened.parent_path() / SaveBackupName(opened.filename().string());
-        struct stat there {};
-        if (::lstat(copy.c_str(), &there) == 0) {
-            ::close(fd);
-            throw FileError(FileError::Kind::BackupLeftOver, copy.u8string());
-        }
-    }
-    // The size once the lock is held: a rewrite that has just ended may have changed it.
-    if (::fstat(fd, &st) != 0) {
-        const std::error_code error = LastError();
+    if (!ec && opened.is_absolute()) backup_ = opened.parent_path() / SaveBackupName(opened.filename().string());
+    // A copy of the old bytes beside the file: a rewrite in place was cut short, and the
+    // file may hold part of its new bytes; or, met without the lock, one may be running.
+    struct stat copy {};
+    if (LookForBackup(backup_, st, copy, foreignBackup_) == BackupSeen::Own) {
+        const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(copy.st_ctime);
+        if (!locked && age < kSaveAtMost) fail(FileError::Kind::InUse, {EBUSY, std::generic_category()});
         ::close(fd);
-        throw FileError(FileError::Kind::CannotRead, shown_, error);
+        throw FileError(FileError::Kind::BackupLeftOver, backup_.u8string());
     }
+    // The facts once the lock is held: a rewrite that has just ended may have changed them.
+    if (::fstat(fd, &st) != 0) fail(FileError::Kind::CannotRead, LastError());
+    stamp_ = StampFrom(st);
     size_ = static_cast<std::uintmax_t>(st.st_size);
 }
 
 ReadableFile::~ReadableFile() { ::close(static_cast<int>(handle_)); }
+
+bool ReadableFile::Unchanged() {
+    struct stat st {};
+    if (::fstat(static_cast<int>(handle_), &st) != 0 || StampFrom(st) != stamp_) return false;
+    struct stat copy {};
+    return LookForBackup(backup_, st, copy, foreignBackup_) != BackupSeen::Own;
+}
 
 std::size_t ReadableFile::Read(char* to, std::size_t size) {
     std::size_t got = 0;

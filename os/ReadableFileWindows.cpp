@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "FileError.h"
+#include "FileStamp.h"
 #include "ReadableFile.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +27,24 @@ std::error_code OpenError() {
 
 std::FILE* Handle(std::intptr_t handle) { return reinterpret_cast<std::FILE*>(handle); }
 
+// Windows' C library tells no inode and no change time: the size and the time of the last
+// write, to the second, are what it gives.
+FileStamp StampFrom(const struct _stat64& st) {
+    FileStamp stamp;
+    stamp.known = true;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modified = static_cast<std::int64_t>(st.st_mtime) * 1000000000;
+    return stamp;
+}
+
 }  // namespace
+
+FileStamp StampOf(const fs::path& path) {
+    struct _stat64 st;
+    if (_wstat64(path.c_str(), &st) != 0) return {};
+    return StampFrom(st);
+}
 
 ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : shown_(shown) {
     errno = 0;
@@ -53,6 +71,14 @@ ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : sho
     // Our own buffer is the only one: the stream's would copy every byte once more.
     std::setvbuf(file, nullptr, _IONBF, 0);
     size_ = static_cast<std::uintmax_t>(st.st_size);
+    stamp_ = StampFrom(st);
+}
+
+// Windows saves replace a file whole rather than rewrite it in place; a changed size or
+// time of the open file is what tells that something wrote it during the read.
+bool ReadableFile::Unchanged() {
+    struct _stat64 st;
+    return _fstat64(_fileno(Handle(handle_)), &st) == 0 && StampFrom(st) == stamp_;
 }
 
 ReadableFile::~ReadableFile() { std::fclose(Handle(handle_)); }

@@ -28,6 +28,9 @@ extern void (*afterWalk)();
 // errno; a failure leaves the room unchecked.
 using SpaceFunction = int (*)(int fd, std::uintmax_t& available, bool& copyOnWrite);
 extern SpaceFunction freeSpace;
+// Stands for flock(2), in the save and in the readers, with its errno reporting: a test
+// makes it fail as a file system without locks does. Null: flock(2) itself.
+extern int (*lockFile)(int fd, int operation);
 }  // namespace testing_hooks
 
 }  // namespace quillon

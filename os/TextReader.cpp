@@ -1,6 +1,7 @@
 #include "TextReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "FileError.h"
@@ -40,6 +41,22 @@ TextReader::TextReader(const fs::path& path, std::size_t maxLine)
 
 TextReader::~TextReader() = default;
 
+const FileStamp& TextReader::Stamp() const {
+    static const FileStamp none;
+    return file_ ? file_->Stamp() : none;
+}
+
+const std::string& TextReader::ForeignBackup() const {
+    static const std::string none;
+    return file_ ? file_->ForeignBackup() : none;
+}
+
+void TextReader::CheckUnchanged() {
+    if (!file_ || checked_) return;
+    checked_ = true;
+    if (!file_->Unchanged()) throw FileError(FileError::Kind::InUse, path_, {EBUSY, std::generic_category()});
+}
+
 bool TextReader::Fill() {
     if (ended_) return false;
     pos_ = 0;
@@ -55,6 +72,7 @@ bool TextReader::Fill() {
         left_ = len_ < ask ? 0 : left_ - len_;
         data_ = buffer_.get();
         block_ = std::min(2 * block_, kBlockBytes);
+        if (left_ == 0) CheckUnchanged();
     } else {
         len_ = std::min(block_, memory_.size());
         data_ = memory_.data();
@@ -89,6 +107,7 @@ bool TextReader::NextLine(Sink&& sink) {
             throw FileError(FileError::Kind::LineTooLong, path_, {}, maxLine_);
         sink(start, scan);
         if (eof) {
+            CheckUnchanged();
             ended_ = true;
             pos_ = len_;
             return bytes > crs;

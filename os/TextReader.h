@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileStamp.h"
+
 namespace quillon {
 
 class ReadableFile;
@@ -28,6 +30,12 @@ class ReadableFile;
 // buffer: 16 KiB first and twice as much each time after, up to 64 KiB, and never past the
 // size the file had when it was opened, so a header of a few lines costs one small read
 // however large the file is, and a file that is still growing is not followed.
+//
+// A file read to its end (or to a 1A byte) is checked once more: where a save ran during
+// the read (its size or change times differ from the open, or the copy of a rewrite in
+// place is beside it), the read fails with FileError InUse rather than give a mix of two
+// contents, whether the file system has locks or not. A read tried again then gives one
+// content whole.
 class TextReader {
 public:
     // Reads `bytes`, which must outlive the reader: all at once for a `piece` of 0, else
@@ -45,7 +53,8 @@ public:
     // no "\n"); a 1A byte ends the line and the file.
     // Returns false, leaving `line` untouched, when there is no further line.
     // Throws FileError: LineTooLong (with the cap as its number) for a line over the cap,
-    // CannotRead when a read from the file fails.
+    // CannotRead when a read from the file fails, InUse when the file changed during the
+    // read.
     bool ReadLine(std::string& line);
 
     // The same line without its "\n" and without any CR byte, as a view that stays valid
@@ -64,11 +73,20 @@ public:
     // The file's path as errors name it; empty for bytes in memory.
     const std::string& Path() const { return path_; }
 
+    // The file as it was opened (not known for bytes in memory), to tell later whether it
+    // has changed since.
+    const FileStamp& Stamp() const;
+    // Another user's file at the name of the copy a rewrite in place keeps beside the file,
+    // which was passed over; empty when none.
+    const std::string& ForeignBackup() const;
+
 private:
     template <typename Sink> bool NextLine(Sink&& sink);
     bool Fill();
     // Gathers the next line into text_ as ReadLine gives it.
     bool Gather();
+    // Throws FileError InUse when the file is not as it was opened (see the class).
+    void CheckUnchanged();
 
     std::string path_;
     std::unique_ptr<ReadableFile> file_;  // null for bytes in memory
@@ -83,6 +101,7 @@ private:
     std::uintmax_t size_ = 0;
     std::string text_;    // the line being read
     bool ended_ = false;  // end of the file or a 1A byte seen
+    bool checked_ = false;  // CheckUnchanged done
 };
 
 }  // namespace quillon

@@ -14,6 +14,11 @@ extern void (*beforeOpen)(const std::filesystem::path& path);
 // Asked before each read from an opened file: a nonzero errno makes that read fail with
 // it, as a failing disk or network share would.
 extern int (*readErrno)();
+#ifndef _WIN32
+// Stands for flock(2) in the readers, with its errno reporting: a test makes it fail as a
+// file system without locks does.
+extern int (*lockFile)(int fd, int operation);
+#endif
 }  // namespace testing_hooks
 
 }  // namespace quillon

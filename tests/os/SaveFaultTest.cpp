@@ -1145,46 +1145,61 @@ TEST(SaveRules, AFileAnotherProgramHoldsIsSaidToBeInUseAtOnce) {
     }
 }
 
-TEST(SaveRules, AReaderNeverSeesAHalfWrittenFile) {
+int lockErrno;
+int LocksFail(int, int) {
+    errno = lockErrno;
+    return -1;
+}
+
+TEST(SaveRules, AReaderNeverSeesAHalfWrittenFileLocksOrNot) {
     // A save rewrites a file with two names in place, again and again, while a load reads
-    // it: each read gives one of the two contents whole, or says the file is in use.
+    // it: each read gives one of the two contents whole, or says the file is being saved;
+    // with locks, and where the file system has none (flock fails as FUSE file systems and
+    // network shares make it fail), in the save and the reader alike.
     const std::string a = LongText(), b = std::string(3000, 'b') + "\n" + LongText().substr(0, 9000);
-    TempDir dir;
-    const fs::path file = dir / "out.txt";
-    SaveTextFile(file, a);
-    fs::create_hard_link(file, dir / "second-name.txt");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A short pause between saves, as between any two saves of a person, gives the
-        // reader's tries for the lock a chance.
-        for (int n = 0;; ++n) {
-            try {
-                SaveTextFile(file, n % 2 ? a : b);
-            } catch (...) {
+    for (const int noLocks : {0, ENOLCK, EOPNOTSUPP, EINVAL}) {
+        SCOPED_TRACE(noLocks ? std::strerror(noLocks) : "locks");
+        HookGuard<int (*)(int, int)> restore(testing_hooks::lockFile);
+        lockErrno = noLocks;
+        if (noLocks) testing_hooks::lockFile = LocksFail;
+        TempDir dir;
+        const fs::path file = dir / "out.txt";
+        SaveTextFile(file, a);
+        fs::create_hard_link(file, dir / "second-name.txt");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A short pause between saves, as between any two saves of a person, gives the
+            // reader's tries a chance.
+            for (int n = 0;; ++n) {
+                try {
+                    SaveTextFile(file, n % 2 ? a : b);
+                } catch (...) {
+                }
+                usleep(300);
             }
-            usleep(300);
         }
-    }
-    int reads = 0, mixed = 0, inUse = 0;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-         std::chrono::steady_clock::now() < until;) {
-        try {
-            TextReader reader(file, 64 * 1024);
-            std::string text, line;
-            while (reader.ReadLine(line)) text += line;
-            ++reads;
-            if (text != a && text != b) ++mixed;
-        } catch (const FileError& e) {
-            if (e.kind() != FileError::Kind::InUse) ADD_FAILURE() << e.what();
-            ++inUse;
+        int reads = 0, mixed = 0, inUse = 0;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+             std::chrono::steady_clock::now() < until;) {
+            try {
+                TextReader reader(file, 64 * 1024);
+                std::string text, line;
+                while (reader.ReadLine(line)) text += line;
+                ++reads;
+                if (text != a && text != b) ++mixed;
+            } catch (const FileError& e) {
+                if (e.kind() != FileError::Kind::InUse) ADD_FAILURE() << e.what();
+                ++inUse;
+            }
         }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::printf("reads during rewrites in place (%s): %d whole, mixed %d, being saved %d\n",
+                    noLocks ? std::strerror(noLocks) : "locks", reads, mixed, inUse);
+        EXPECT_GT(reads, 10);
+        EXPECT_EQ(mixed, 0);
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    std::printf("reads during rewrites in place: %d, mixed %d, in use %d\n", reads, mixed, inUse);
-    EXPECT_GT(reads, 10);
-    EXPECT_EQ(mixed, 0);
 }
 
 // Kills a program saving at random points, over and over, and counts what each kill left:

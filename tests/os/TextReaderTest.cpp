@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -267,31 +268,75 @@ TEST(TextReader, AReadErrorAfterTheOpenIsReportedAsOne) {
     }
 }
 
-TEST(TextReader, WaitsBrieflyForASaveRewritingTheFileInPlaceThenSaysItIsInUse) {
+#ifndef _WIN32
+// Rewrites the file the test reads, in place and to the same size, between two of the
+// reader's reads (the test seam asked before each read), as a save without a lock would.
+fs::path rewritten;
+int readsSoFar = 0;
+int RewriteBeforeTheSecondRead() {
+    if (++readsSoFar == 2) {
+        const int fd = ::open(rewritten.c_str(), O_WRONLY);
+        [[maybe_unused]] const ssize_t n = ::pwrite(fd, "XXXX", 4, 0);
+        ::close(fd);
+    }
+    return 0;
+}
+int NoLocks(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+#endif
+
+TEST(TextReader, NeitherALockHeldByOthersNorMissingLocksGiveAMixOfTwoContents) {
 #ifdef _WIN32
-    GTEST_SKIP() << "advisory locks of POSIX systems";
+    GTEST_SKIP() << "advisory locks and rewrites in place of POSIX systems";
 #else
-    // A save rewriting a file in place holds its lock; a reader shares it, so it never reads
-    // half-written bytes.
-    TempDir dir;
-    WriteBytes(dir / "in.txt", "line\r\n");
-    const int saver = ::open((dir / "in.txt").c_str(), O_RDWR);
-    ASSERT_GE(saver, 0);
-    ASSERT_EQ(::flock(saver, LOCK_EX), 0);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ErrorOf([&] { TextReader reader(dir / "in.txt", kCap); }), FileError::Kind::InUse);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    // A save that ends while the reader waits lets it read.
-    std::thread ends([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::flock(saver, LOCK_UN);
-    });
-    TextReader reader(dir / "in.txt", kCap);
-    std::string line;
-    EXPECT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line, "line\n");
-    ends.join();
-    ::close(saver);
+    // A save rewriting a file in place holds its lock, and a reader shares it; but anyone who
+    // may read a file may hold its lock, and some file systems have none. A lock kept by
+    // another program delays a load for a moment only; a file that changed during the read,
+    // locked or not, is never given as read (InUse, so that a load tries again).
+    std::string bytes;
+    for (int i = 0; bytes.size() < 40000; ++i) bytes += "T," + std::to_string(i) + ",name,unit\r\n";
+    struct Case {
+        const char* name;
+        bool holdLock;  // another program holds the lock all along
+        bool noLocks;   // the file system has no locks
+        bool change;    // the file is rewritten in place during the read
+        bool read;
+    } cases[] = {
+        {"a lock held by another program", true, false, false, true},
+        {"a lock held and the file changed meanwhile", true, false, true, false},
+        {"no locks", false, true, false, true},
+        {"no locks and the file changed meanwhile", false, true, true, false},
+        {"locks and nobody else", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        rewritten = dir / "in.txt";
+        WriteBytes(rewritten, bytes);
+        HookGuard guard(testing_hooks::readErrno, testing_hooks::lockFile);
+        readsSoFar = 0;
+        if (c.change) testing_hooks::readErrno = RewriteBeforeTheSecondRead;
+        if (c.noLocks) testing_hooks::lockFile = NoLocks;
+        const int holder = ::open(rewritten.c_str(), O_RDONLY);
+        if (c.holdLock) ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            TextReader reader(rewritten, kCap);
+            std::string text, line;
+            while (reader.ReadLine(line)) text += line;
+            EXPECT_TRUE(c.read) << "a changed file was read";
+            std::string expected = bytes;
+            expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+            EXPECT_EQ(text, expected);
+        } catch (const FileError& e) {
+            EXPECT_FALSE(c.read) << e.what();
+            EXPECT_EQ(e.kind(), FileError::Kind::InUse);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ::close(holder);
+    }
 #endif
 }
 
