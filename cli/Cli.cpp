@@ -20,6 +20,7 @@ const char kHelp[] =
     "      OUT に拡張子がなければ「.txt」を付けます。既にあるファイルは --force がなければ置き換えません。\n"
     "  set CONFIG.txt [--convert SEL] [--keep SEL] [--memo TEXT] [-o OUT.txt] [--force]\n"
     "      構成ファイルを編集し、その場で保存し直します（-o で別のファイルへ。既にあれば --force が必要）。\n"
+    "      読み込んだ後に他で変更されたファイルは、--force がなければ上書きしません。\n"
     "      何も変わらなければ書き込みません。\n"
     "  show FILE [--kind data|config] [--format text|tsv|json] [--no-strain]\n"
     "      計測データファイルのヘッダーまたは構成ファイルの表を表示します（番号、符号、計測点、単位、\n"

@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "Document.h"
+#include "Messages.h"
 #include "Selection.h"
 #include "Unicode.h"
 
@@ -56,8 +57,11 @@ fs::path OutputPath(const ParsedArguments& arguments, const fs::path* same) {
     return path;
 }
 
-void Save(Document& document, const fs::path& path) {
-    Doing(FileRole::SavedFile, [&] { document.Save(path); });
+// Saves; a configuration file that another user or program changed after `set` read it is
+// overwritten only with --force.
+void Save(Document& document, const fs::path& path, bool force) {
+    if (!force && document.ChangedOnDisk(path)) throw Failure{ChangedSinceReadRefusal(path.u8string())};
+    Doing(FileRole::SavedFile, [&] { document.Save(path, force); });
     Print(SavedLine(Shown(path), document.ChannelCount(), document.ConvertedCount()) + "\n");
 }
 
@@ -72,7 +76,7 @@ int RunNew(const ParsedArguments& arguments) {
     Doing(FileRole::DataFile, [&] { document.NewFromDataFile(data, strain); });
     WarnIfUtf8(document);
     Edit(document, arguments);
-    Save(document, output);
+    Save(document, output, arguments.Has("force"));
     return 0;
 }
 
@@ -88,7 +92,7 @@ int RunSet(const ParsedArguments& arguments) {
         Print(NoChangeLine(Shown(config)) + "\n");
         return 0;
     }
-    Save(document, output ? *output : config);
+    Save(document, output ? *output : config, arguments.Has("force"));
     return 0;
 }
 

@@ -372,4 +372,17 @@ std::string SelectionRefusal(const std::string& selection, SelectionFault fault,
     return Fill("選択「%1」が正しくありません。%2", {selection, why});
 }
 
+std::string ChangedSinceReadQuestion(const std::string& path) {
+    return Fill("%1 は、読み込んだ後に他のユーザーまたはプログラムによって変更されています。\n"
+                "上書き保存すると、その変更は失われます。\n"
+                "上書き保存しますか？ 変更されたファイルを読み込み直すこともできます（この画面での変更は失われます）。",
+                {ShownPath(path)});
+}
+
+std::string ChangedSinceReadRefusal(const std::string& path) {
+    return Fill("%1 は、読み込んだ後に他のユーザーまたはプログラムによって変更されています。\n"
+                "その変更を失ってよければ、--force を指定して上書きしてください。",
+                {ShownPath(path)});
+}
+
 }  // namespace quillon

@@ -86,4 +86,12 @@ std::string RowsRefusal(const std::string& rows);
 enum class SelectionFault { NotUtf8, NotShiftJis, NotASelection, Reversed };
 std::string SelectionRefusal(const std::string& selection, SelectionFault fault, const std::string& item = {});
 
+// The question before a save overwrites the configuration file that another user or
+// program changed after it was loaded (or last saved); its answers are 上書き保存 (the
+// changes made by the others are lost), 読み込み直す (the file as they saved it is loaded,
+// the changes made here are dropped) and キャンセル.
+std::string ChangedSinceReadQuestion(const std::string& path);
+// quillon-cli's refusal of the same save without --force.
+std::string ChangedSinceReadRefusal(const std::string& path);
+
 }  // namespace quillon

@@ -60,4 +60,23 @@ SaveAnswer AskToSave(QWidget* parent, const QString& question) {
     return SaveAnswer::Cancel;
 }
 
+ChangedFileAnswer AskAboutChangedFile(QWidget* parent, const QString& question) {
+    if (recorder) {
+        recorder->questions << question;
+        return recorder->changedFileAnswers.isEmpty() ? ChangedFileAnswer::Cancel
+                                                      : recorder->changedFileAnswers.takeFirst();
+    }
+    QMessageBox box(QMessageBox::Warning, kCaption, question, QMessageBox::NoButton, parent);
+    QPushButton* overwrite = box.addButton(QStringLiteral("上書き保存"), QMessageBox::AcceptRole);
+    QPushButton* reload = box.addButton(QStringLiteral("読み込み直す"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    // Others' work is lost by the one answer and the user's by the other: neither is the default.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite) return ChangedFileAnswer::Overwrite;
+    if (box.clickedButton() == reload) return ChangedFileAnswer::LoadTheirs;
+    return ChangedFileAnswer::Cancel;
+}
+
 }  // namespace quillon

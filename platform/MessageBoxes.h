@@ -27,6 +27,13 @@ enum class SaveAnswer { Save, Discard, Cancel };
 // default), 保存しない and キャンセル; Escape and the close box cancel.
 SaveAnswer AskToSave(QWidget* parent, const QString& question);
 
+// The answers to the question before a save overwrites a file others changed since it was read.
+enum class ChangedFileAnswer { Overwrite, LoadTheirs, Cancel };
+
+// Asks whether to overwrite a file that others changed, with the buttons 上書き保存,
+// 読み込み直す and キャンセル (the default); Escape and the close box cancel.
+ChangedFileAnswer AskAboutChangedFile(QWidget* parent, const QString& question);
+
 class MessageRecorder {
 public:
     MessageRecorder();
@@ -39,6 +46,7 @@ public:
     QStringList questions;  // every question asked, in order
     QList<bool> answers;    // answers for the next yes/no questions; no when empty
     QList<SaveAnswer> saveAnswers;  // answers for the next AskToSave; cancel when empty
+    QList<ChangedFileAnswer> changedFileAnswers;  // for the next AskAboutChangedFile; cancel when empty
 };
 
 }  // namespace quillon

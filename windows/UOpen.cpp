@@ -391,6 +391,7 @@ void TOpen::BtnSaveClick() { SaveDocument(); }
 
 bool TOpen::SaveDocument() {
     bool saved = false;
+    QString reload;  // the file others changed, to be loaded as they saved it
     RunHandler(this, FileRole::SavedFile, [&] {
         // A memo that cannot be written is refused before the user picks a file.
         TakeTypedMemo();
@@ -405,10 +406,22 @@ bool TOpen::SaveDocument() {
             SaveDialog1->FileName = offered;  // a refused name is not offered again
             return;
         }
-        document_.Save(completed);
+        // The file loaded (or saved) here that another user or program changed since: their
+        // work is not overwritten unasked.
+        bool overwrite = false;
+        if (document_.ChangedOnDisk(completed)) {
+            switch (AskAboutChangedFile(
+                this, QString::fromStdString(ChangedSinceReadQuestion(QDir::toNativeSeparators(path).toStdString())))) {
+            case ChangedFileAnswer::Overwrite: overwrite = true; break;
+            case ChangedFileAnswer::LoadTheirs: reload = path; return;
+            case ChangedFileAnswer::Cancel: return;
+            }
+        }
+        document_.Save(completed, overwrite);
         saved = true;
         SetLabel(Label9, QDir::toNativeSeparators(path));
     });
+    if (!reload.isEmpty()) LoadConfigFrom(reload);
     return saved;
 }
 

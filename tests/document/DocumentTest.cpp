@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "ChannelMarks.h"
@@ -274,6 +275,70 @@ TEST(Document, ATypedMemoIsComparedWithTheMemoLastReadOrSaved) {
     EXPECT_FALSE(d.ModifiedWithMemo(u"メモ"));  // typed back to the file's memo
     d.Toggle(1);
     EXPECT_TRUE(d.ModifiedWithMemo(u"メモ"));
+}
+
+TEST(Document, AFileAColleagueChangedSinceItWasReadIsNotOverwrittenUnasked) {
+    // One user loads a shared file, a colleague saves it (a mark and the memo changed), the
+    // first flips a row and saves: the colleague's work must not vanish without a word.
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> colleague;  // nothing: nobody else saves
+        bool refused;
+    } cases[] = {
+        {"a colleague saves the file (replaced through a temporary)",
+         [](const std::filesystem::path& file) {
+             Document colleague;
+             colleague.LoadConfigFile(file);
+             colleague.Toggle(2);
+             colleague.SetMemoText(u"同僚のメモ");
+             colleague.Save(file);
+         },
+         true},
+        {"another program rewrites it in place, same size",
+         [](const std::filesystem::path& file) {
+             std::string bytes = ReadBytes(file);
+             bytes[bytes.size() - 3] = 'v';
+             std::FILE* f = std::fopen(file.string().c_str(), "r+b");
+             std::fwrite(bytes.data(), 1, bytes.size(), f);
+             std::fclose(f);
+         },
+         true},
+        {"nobody", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir / "shared.txt";
+        WriteBytes(file, ConfigLines(3));
+        Document d;
+        d.LoadConfigFile(file);
+        EXPECT_FALSE(d.ChangedOnDisk(file));
+        if (c.colleague) c.colleague(file);
+        const std::string theirs = ReadBytes(file);
+        d.Toggle(1);
+        EXPECT_EQ(d.ChangedOnDisk(file), c.refused);
+        if (c.refused) {
+            try {
+                d.Save(file);
+                ADD_FAILURE() << "overwritten unasked";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), FileError::Kind::ChangedSinceRead);
+            }
+            EXPECT_EQ(ReadBytes(file), theirs);
+            EXPECT_TRUE(d.Modified());
+            d.Save(dir / "elsewhere.txt");  // another file is no concern of it
+            d.Toggle(1);
+            d.Toggle(1);
+            EXPECT_NO_THROW(d.Save(file, true));  // asked and answered: overwrite
+        } else {
+            d.Save(file);
+        }
+        EXPECT_NE(ReadBytes(file), theirs);
+        // Its own save is no change by anyone else: the next save goes through.
+        d.Toggle(2);
+        EXPECT_FALSE(d.ChangedOnDisk(file));
+        EXPECT_NO_THROW(d.Save(file));
+    }
 }
 
 TEST(Document, AMemoThatCannotBeWrittenIsRefusedAndTheOldOneKept) {

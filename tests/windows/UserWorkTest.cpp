@@ -355,6 +355,57 @@ TEST_F(UserWork, UnsavedChangesAreAskedAboutOnEveryWayOutAndIn) {
 }
 
 // After a save, a new table or a load nothing is left unsaved; a flip after a save is.
+// A file a colleague saved after it was loaded here is not overwritten unasked: the window
+// asks whether to overwrite it, load it as they saved it, or cancel.
+TEST_F(UserWork, AFileChangedSinceItWasLoadedIsNotOverwrittenUnasked) {
+    const std::string ours = kTitle + "\r\nmemo\r\nT,1,a,u\r\nT,2,b,u\r\n";
+    const std::string theirs = kTitle + "\r\ntheir memo\r\nC,1,a,u\r\nT,2,b,u\r\nT,3,c,u\r\n";
+    const struct {
+        std::optional<ChangedFileAnswer> answer;  // none: nobody changed the file, nothing is asked
+        const char* fileHolds;                    // "ours" (the flip saved) or "theirs"
+        int channelsShown;
+        bool unsavedAfter;
+    } cases[] = {
+        {std::nullopt, "ours", 2, false},
+        {ChangedFileAnswer::Overwrite, "ours", 2, false},
+        {ChangedFileAnswer::LoadTheirs, "theirs", 3, false},
+        {ChangedFileAnswer::Cancel, "theirs", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer ? static_cast<int>(*c.answer) : -1);
+        const std::filesystem::path file = dir / "shared.txt";
+        WriteBytes(file, ours);
+        Load(file);
+        DoubleClickRow(1);
+        if (c.answer) {
+            // The colleague replaces the file as a save does, with a new file of another size.
+            WriteBytes(dir / "colleague.tmp", theirs);
+            std::filesystem::rename(dir / "colleague.tmp", file);
+        }
+        messages.questions.clear();
+        messages.changedFileAnswers.clear();
+        if (c.answer) messages.changedFileAnswers << *c.answer;
+        Save(QString::fromStdString(file.string()));
+        EXPECT_EQ(messages.questions, c.answer ? QStringList{QString::fromStdString(ChangedSinceReadQuestion(
+                                                     QDir::toNativeSeparators(QString::fromStdString(file.string()))
+                                                         .toStdString()))}
+                                               : QStringList{});
+        if (std::string(c.fileHolds) == "theirs") {
+            EXPECT_EQ(ReadBytes(file), theirs);
+        } else {
+            EXPECT_EQ(ReadBytes(file).substr(0, kTitle.size() + 13), kTitle + "\r\nmemo\r\nC,1,a");
+        }
+        EXPECT_EQ(window->ChannelCount(), c.channelsShown);
+        EXPECT_EQ(window->HasUnsavedChanges(), c.unsavedAfter);
+        if (c.answer == ChangedFileAnswer::LoadTheirs) {
+            EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "their memo");
+        }
+        EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+        messages.saveAnswers = {SaveAnswer::Discard};
+    }
+}
+
+// After a save, a new table or a load nothing is left unsaved.
 TEST_F(UserWork, NothingIsUnsavedAfterASaveANewTableOrALoad) {
     WriteBytes(dir / "c.txt", kTitle + "\r\nloaded\r\nT,1,a,u\r\n");
     NewTable(DataFile(3));
