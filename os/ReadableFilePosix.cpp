@@ -69,13 +69,16 @@ FileStamp StampFrom(const struct stat& st) {
 
 enum class BackupSeen { None, Own, Foreign };
 
-// Looks for the copy a rewrite in place keeps beside the file at `backup`. Only a copy a
-// save of the user's or of the file's owner can have made counts: another user's file at
+// Looks for the copy a rewrite in place keeps beside the file at `backup`. Only a copy that
+// a save by someone who may write the file can have made counts (as the save has it: the
+// user, the file's owner, or a member of a group that may write it): anyone else's file at
 // that name (planted in a shared folder) is not looked at, only named in `foreign`.
 BackupSeen LookForBackup(const std::filesystem::path& backup, const struct stat& file, struct stat& copy,
                          std::string& foreign) {
     if (backup.empty() || ::lstat(backup.c_str(), &copy) != 0) return BackupSeen::None;
-    if (S_ISREG(copy.st_mode) && (copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid)) return BackupSeen::Own;
+    if (S_ISREG(copy.st_mode) && (copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid ||
+                                  (copy.st_gid == file.st_gid && (file.st_mode & S_IWGRP))))
+        return BackupSeen::Own;
     foreign = backup.u8string();
     return BackupSeen::Foreign;
 }

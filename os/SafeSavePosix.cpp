@@ -509,11 +509,14 @@ std::string ShownIn(int folder, const std::string& name) {
     return ec ? name : (at / name).u8string();
 }
 
-// Whether a file at the name of a file's backup counts as its backup: one a save of the
-// user's or of the file's owner can have made. Another user's file there (planted in a
-// shared folder) is not looked at.
+// Whether a file at the name of a file's backup counts as its backup: one that a save by
+// someone who may write the file can have made: the user, the file's owner, or a member of
+// the file's group where the group may write the file (the backup has that group, which
+// only a member can give). Anyone else's file there (planted in a shared folder) is not
+// looked at.
 bool OwnBackup(const struct stat& backup, const struct stat& file) {
-    return S_ISREG(backup.st_mode) && (backup.st_uid == ::geteuid() || backup.st_uid == file.st_uid);
+    return S_ISREG(backup.st_mode) && (backup.st_uid == ::geteuid() || backup.st_uid == file.st_uid ||
+                                       (backup.st_gid == file.st_gid && (file.st_mode & S_IWGRP)));
 }
 
 // Refuses a rewrite in place that the file system may not have the room to finish or to

@@ -35,6 +35,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -1042,6 +1043,118 @@ TEST(SaveRules, ACopyLeftByAnInterruptedRewriteStopsTheNextOneUntilTheUserDecide
     }
     EXPECT_EQ(ReadBytes(dir / "out.txt"), "half new, half old\r\n");
     EXPECT_EQ(ReadBytes(dir / ".out.txt.quillon-backup"), kOld);
+}
+
+TEST(SaveRules, ABackupCountsOnlyWhenItCanBeOurs) {
+    // A copy at the backup's name stops every save of the file (the loads refuse it too)
+    // when the user or the file's owner made it; another user's file there (planted in a
+    // shared folder) is passed over by a save through a temporary, and refused by a rewrite
+    // in place, which needs the name for its own copy. Nothing is touched either way.
+    struct Case {
+        const char* name;
+        bool secondName;  // rewritten in place
+        bool planted;     // the file at the backup's name is another user's (root only)
+        std::optional<FileError::Kind> refused;
+    } cases[] = {
+        {"the user's leftover copy, through a temporary", false, false, FileError::Kind::BackupLeftOver},
+        {"the user's leftover copy, in place", true, false, FileError::Kind::BackupLeftOver},
+        {"another user's file, through a temporary", false, true, std::nullopt},
+        {"another user's file, in place", true, true, FileError::Kind::ForeignBackup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.planted && geteuid() != 0) continue;
+        TempDir dir;
+        chmod(dir.path().c_str(), 0777);  // a folder others may write
+        const fs::path file = dir / "out.txt", copy = dir / ".out.txt.quillon-backup";
+        WriteBytes(file, kOld);
+        if (c.secondName) {
+            fs::create_directory(dir / "own");
+            fs::create_hard_link(file, dir / "own" / "second.txt");
+        }
+        WriteBytes(copy, "attacker's bytes\r\n");
+        if (c.planted) ASSERT_EQ(chown(copy.c_str(), kAttacker, kAttacker), 0);
+        if (c.refused) {
+            try {
+                SaveTextFile(file, "new\n");
+                ADD_FAILURE() << "saved";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), *c.refused) << e.what();
+                EXPECT_EQ(fs::path(e.path()), copy);
+            }
+            EXPECT_EQ(ReadBytes(file), kOld);
+        } else {
+            SaveTextFile(file, "new\n");
+            EXPECT_EQ(ReadBytes(file), "new\r\n");
+        }
+        EXPECT_EQ(ReadBytes(copy), "attacker's bytes\r\n");
+        // A load passes another user's file over, and refuses the user's own copy.
+        try {
+            TextReader reader(file, 64 * 1024);
+            EXPECT_TRUE(c.planted) << "a file beside a leftover copy was read";
+            EXPECT_EQ(reader.ForeignBackup(), copy.string());
+        } catch (const FileError& e) {
+            EXPECT_FALSE(c.planted) << e.what();
+            EXPECT_EQ(e.kind(), FileError::Kind::BackupLeftOver);
+        }
+    }
+}
+
+TEST(SaveRules, TheBackupOfAColleaguesFileHasTheFilesGroupAndMode) {
+    // A colleague's save of the owner's file in a group folder is a rewrite in place (the
+    // new file could not be given to the owner). Cut short where even the restore fails,
+    // it leaves the copy: the owner and the group must be able to read it, and nobody whom
+    // the file keeps out.
+    SKIP_UNLESS_ROOT();
+    const DefaultSaveCalls guard;
+    for (const mode_t mode : {0660, 0664}) {  // the group may write it, others read it or not
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        MakeFolder(dir / "group", 0, 02775);
+        chown((dir / "group").c_str(), 0, kShared);
+        const fs::path file = dir / "group" / "out.txt", copy = dir / "group" / ".out.txt.quillon-backup";
+        MakeFile(file, kOld, kVictim, kShared, mode);
+        targetInode = StatOf(file).st_ino;
+        targetWrites = targetSyncs = 0;
+        strike = Strike::FileSyncRestoreAndRename;
+        testing_hooks::writeFile = InjectedWrite;
+        testing_hooks::syncFile = InjectedSync;
+        testing_hooks::renameFile = RefuseRename;
+        EXPECT_CHILD_PASSES(InChildProcess([&] {
+            std::string problems = BecomeUser(kColleague, kColleague, {kShared});
+            if (!problems.empty()) return problems;
+            try {
+                SaveTextFile(file, "new\n");
+                return std::string("the save reported success");
+            } catch (const FileError& e) {
+                if (e.kind() != FileError::Kind::RestoreFailed) return std::string("wrong error: ") + e.what();
+            }
+            return problems;
+        }));
+        testing_hooks::writeFile = guard.write;
+        testing_hooks::syncFile = guard.sync;
+        testing_hooks::renameFile = guard.rename;
+        ASSERT_TRUE(fs::exists(copy));
+        const struct stat st = StatOf(copy);
+        EXPECT_EQ(st.st_gid, kShared);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(ReadBytes(copy), kOld);
+        // The owner's load and save count the colleague's copy: the file may be half written.
+        EXPECT_CHILD_PASSES(InChildProcess([&] {
+            std::string problems = BecomeUser(kVictim, kVictim, {kShared});
+            if (!problems.empty()) return problems;
+            try {
+                TextReader reader(file, 64 * 1024);
+                problems += "the owner's load read a half-written file\n";
+            } catch (const FileError& e) {
+                if (e.kind() != FileError::Kind::BackupLeftOver) problems += std::string("load: ") + e.what() + "\n";
+            }
+            problems += FailsLeavingAllAsItWas(
+                dir / "group", [&] { SaveTextFile(file, "new\n"); }, FileError::Kind::BackupLeftOver);
+            return problems;
+        }));
+    }
 }
 
 TEST(SaveRules, AFolderThatTakesNoNewFileTakesNoRewriteInPlace) {
