@@ -44,8 +44,9 @@ SpaceFunction freeSpace = [](int fd, std::uintmax_t& available, bool& copyOnWrit
     struct statvfs vfs {};
     struct statfs fsInfo {};
     if (::fstatvfs(fd, &vfs) != 0 || ::fstatfs(fd, &fsInfo) != 0) return errno ? errno : EIO;
-    // Root may use the blocks kept back for it; anyone else only the rest.
-    available = static_cast<std::uintmax_t>(::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail) * vfs.f_frsize;
+    // What any user may use: on btrfs the free blocks counted also hold room only the file
+    // system's own records may take.
+    available = static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize;
     // File systems that write every change to fresh blocks: btrfs, ZFS, bcachefs.
     const auto type = static_cast<unsigned long>(fsInfo.f_type);
     copyOnWrite = type == 0x9123683EUL || type == 0x2FC12FC1UL || type == 0xCA451A4EUL;

@@ -21,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -464,6 +465,164 @@ TEST(SaveFault, AFullDisk) {
         }
         return problems;
     }));
+}
+
+// The room a rewrite in place needs, asked of the file system: stand-ins for what it
+// answers.
+std::uintmax_t freeBytes;
+bool copyOnWriteDisk;
+int ReportSpace(int, std::uintmax_t& available, bool& copyOnWrite) {
+    available = freeBytes;
+    copyOnWrite = copyOnWriteDisk;
+    return 0;
+}
+int CannotTellSpace(int, std::uintmax_t&, bool&) { return ENOSYS; }
+
+TEST(SaveFault, ARewriteInPlaceWithoutRoomForItAndARestoreIsRefusedUntouched) {
+    // A copy-on-write file system (btrfs) writes every change to fresh blocks: the copy of
+    // the old bytes, the new bytes and, should the write fail, the old bytes put back each
+    // need room of their own. Where the file system says there is not that much, nothing
+    // is touched; where it cannot tell, the save goes on as before.
+    const std::string oldBytes = WithCrLf(LongText()), text = LongText() + LongText();
+    const std::uintmax_t oldSize = oldBytes.size(), newSize = WithCrLf(text).size();
+    struct Case {
+        const char* name;
+        bool copyOnWrite;
+        std::uintmax_t available;
+        bool refused;
+        testing_hooks::SpaceFunction ask = ReportSpace;
+    } cases[] = {
+        {"no room for the copy", false, oldSize - 1, true},
+        {"room for the copy, not for the longer new bytes", false, newSize - 1, true},
+        {"room for the copy and the new bytes", false, newSize, false},
+        {"copy-on-write: room enough on another file system", true, newSize, true},
+        {"copy-on-write: room short of a restore", true, 2 * oldSize + newSize, true},
+        {"copy-on-write: room for the copy, the new bytes and a restore", true, 4 * (oldSize + newSize) + (2u << 20),
+         false},
+        {"a file system that cannot tell", false, 0, false, CannotTellSpace},
+    };
+    HookGuard<testing_hooks::SpaceFunction> restore(testing_hooks::freeSpace);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "out.txt";
+        WriteBytes(file, oldBytes);
+        fs::create_hard_link(file, dir / "second.txt");
+        freeBytes = c.available;
+        copyOnWriteDisk = c.copyOnWrite;
+        testing_hooks::freeSpace = c.ask;
+        if (c.refused) {
+            EXPECT_EQ(FailsLeavingAllAsItWas(
+                          dir.path(), [&] { SaveTextFile(file, text); }, FileError::Kind::CannotWrite, Errno(ENOSPC)),
+                      "");
+        } else {
+            SaveTextFile(file, text);
+            EXPECT_EQ(ReadBytes(dir / "second.txt"), WithCrLf(text));
+        }
+    }
+}
+
+// A real copy-on-write file system, nearly full, at many fill levels: a file with two names
+// rewritten in place must end, under its name, with its old bytes or its new ones, never
+// with part of each. Needs root, mkfs.btrfs and loop devices; skipped where any is missing
+// (CI has no btrfs tools).
+TEST(SaveFault, ANearlyFullBtrfsNeverLeavesAHalfFileUnderItsName) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make and mount a file system";
+    if (std::system("command -v mkfs.btrfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.btrfs is not installed";
+    TempDir dir;
+    const fs::path image = dir / "btrfs.img", disk = dir / "disk";
+    const int levels = std::getenv("QUILLON_FILL_LEVELS") ? std::atoi(std::getenv("QUILLON_FILL_LEVELS")) : 100;
+    std::string oldText, newText;
+    for (int i = 1; oldText.size() < 150000; ++i) oldText += "T,1,P" + std::to_string(i) + ",mm\n";
+    for (int i = 1; newText.size() < 150000; ++i) newText += "C,1,Q" + std::to_string(i) + ",um\n";
+    // With the room asked of the file system, and with a file system that cannot tell, where
+    // the complete copy put in by rename is what keeps the name whole.
+    HookGuard<testing_hooks::SpaceFunction> restore(testing_hooks::freeSpace);
+    for (const bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "room asked" : "room not known");
+    if (!asked) testing_hooks::freeSpace = CannotTellSpace;
+    const std::string answer = InChildProcess([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("skip: no mount namespace of its own");
+        fs::create_directories(disk);
+        const std::string make = "truncate -s 256M '" + image.string() + "' && mkfs.btrfs -q -f '" + image.string() +
+                                 "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + disk.string() + "'";
+        if (std::system(make.c_str()) != 0) return std::string("skip: cannot make and mount a btrfs on a loop device");
+        const fs::path file = disk / "out.txt";
+        SaveTextFile(file, oldText);
+        fs::create_hard_link(file, disk / "second.txt");
+        // Full to the last block: one large filler, then files of 16 KiB, freed one per level.
+        // (A part of one large file cut off would not be freed: btrfs keeps a whole extent
+        // while any of it is used.)
+        const std::string block(16384, 'g');
+        std::vector<fs::path> grains;
+        for (bool large = true;; large = false) {
+            const fs::path grain = disk / (large ? std::string("filler") : "grain" + std::to_string(grains.size()));
+            const int fd = open(grain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0) break;
+            bool whole = true;
+            for (int i = 0; whole && i < (large ? 10000 : 1); ++i)  // 160 MiB, then 16 KiB
+                whole = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+            close(fd);
+            if (!whole && !large) {
+                fs::remove(grain);
+                break;
+            }
+            if (!large) grains.push_back(grain);
+        }
+        const std::size_t grainCount = grains.size();
+        sync();
+        std::string table, problems;
+        int saved = 0, refused = 0, restored = 0, bad = 0;
+        const std::string oldBytes = WithCrLf(oldText), newBytes = WithCrLf(newText);
+        for (int level = 0; level < levels; ++level) {
+            if (!grains.empty()) {  // 16 KiB more free at each level
+                fs::remove(grains.back());
+                grains.pop_back();
+            }
+            const int fd = open(disk.c_str(), O_RDONLY | O_DIRECTORY);
+            syncfs(fd);
+            close(fd);
+            const std::string before = ReadBytes(file);
+            const std::string& text = before == oldBytes ? newText : oldText;
+            std::string outcome;
+            try {
+                SaveTextFile(file, text);
+                outcome = "saved";
+                ++saved;
+            } catch (const FileError& e) {
+                outcome = e.kind() == FileError::Kind::OtherNamesHalfWritten ? "restored by rename"
+                          : e.kind() == FileError::Kind::CannotWrite         ? "refused"
+                                                                             : e.what();
+                e.kind() == FileError::Kind::OtherNamesHalfWritten ? ++restored : ++refused;
+            }
+            const std::string now = ReadBytes(file);
+            const bool whole = now == oldBytes || now == newBytes;
+            if (!whole) ++bad;
+            struct statvfs vfs {};
+            statvfs(disk.c_str(), &vfs);
+            table += std::to_string(level) + ": " + outcome + (whole ? "" : " NEITHER OLD NOR NEW") + " (" +
+                     std::to_string(vfs.f_bavail * vfs.f_frsize / 1024) + " KiB free after)\n";
+            // A copy a failed restore left is put back by hand, as the user would.
+            const fs::path copy = disk / ".out.txt.quillon-backup";
+            if (fs::exists(copy)) {
+                problems += "level " + std::to_string(level) + ": a copy was left\n";
+                fs::remove(copy);
+            }
+            if (ReadBytes(disk / "second.txt") != now) {  // the other name, mended for the next level
+                fs::remove(disk / "second.txt");
+                fs::create_hard_link(file, disk / "second.txt");
+            }
+        }
+        std::printf("btrfs of 256 MiB, room %s, %zu files of 16 KiB to free one by one; fill levels: %d saved, %d refused before anything was touched, %d restored by rename, "
+                    "%d with neither content\n%s",
+                    asked ? "asked" : "not known", grainCount, saved, refused, restored, bad, std::getenv("QUILLON_FILL_TABLE") ? table.c_str() : "");
+        std::fflush(stdout);  // the child ends without flushing
+        if (bad) problems += std::to_string(bad) + " levels left neither content under the name\n" + table;
+        return problems;
+    });
+    EXPECT_CHILD_PASSES(answer);
+    }
 }
 
 TEST(SaveFault, ARenameRefusedForReal) {
