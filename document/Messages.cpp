@@ -379,6 +379,10 @@ std::string ChangedSinceReadQuestion(const std::string& path) {
                 {ShownPath(path)});
 }
 
+std::string ReadingProgressText(const std::string& path) {
+    return Fill("ファイルを読み込んでいます…\n%1\n\nキャンセルすると、表は今のままです。", {ShownPath(path)});
+}
+
 std::string ChangedSinceReadRefusal(const std::string& path) {
     return Fill("%1 は、読み込んだ後に他のユーザーまたはプログラムによって変更されています。\n"
                 "その変更を失ってよければ、--force を指定して上書きしてください。",

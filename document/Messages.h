@@ -91,6 +91,9 @@ std::string SelectionRefusal(const std::string& selection, SelectionFault fault,
 // changes made by the others are lost), 読み込み直す (the file as they saved it is loaded,
 // the changes made here are dropped) and キャンセル.
 std::string ChangedSinceReadQuestion(const std::string& path);
+// The progress window's text while a file is read that takes longer than a moment.
+std::string ReadingProgressText(const std::string& path);
+
 // quillon-cli's refusal of the same save without --force.
 std::string ChangedSinceReadRefusal(const std::string& path);
 

@@ -11,13 +11,23 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <QToolTip>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "ChannelGrid.h"
 #include "ChannelGridModel.h"
@@ -60,6 +70,63 @@ int WidestColumn(const QFontMetricsF& metrics) {
     for (char16_t c = 0x20; c <= 0x7E; ++c) narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
     // Unrounded advances, less a pixel for what shaping a run may take off.
     return std::max(1, static_cast<int>(narrowest * ChannelGridModel::kMostShownCharacters) - 1);
+}
+
+// A file read off the event loop: the copy of the document it is read against (a load keeps
+// what the rows held before), and what the read gave, once `done`. The copy outlives the
+// opening, which gives its rows back to it.
+struct Reading {
+    std::shared_ptr<const Document> document;
+    std::optional<Document::Opening> opening;
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+};
+
+// How long a read may take before a progress window shows (and the event loop runs again):
+// a local file is read by then, without a window flashing up.
+constexpr auto kReadingShownAfter = std::chrono::milliseconds(50);
+
+// Runs `read` against a copy of `document` on a thread of its own, so that a slow or hung
+// file system never freezes the window; after a moment, a progress window shows that the
+// user can cancel. Returns the finished read, or null when cancelled: the document and the
+// window are then as they were, and the read, which no system call lets be stopped, goes on
+// by itself to its end and is dropped. A read that failed rethrows its error.
+std::shared_ptr<Reading> ReadAside(QWidget* parent, const Document& document, const QString& path,
+                                   std::function<Document::Opening(const Document&)> read) {
+    auto reading = std::make_shared<Reading>();
+    reading->document = std::make_shared<const Document>(document);
+    std::thread([reading, read = std::move(read)] {
+        try {
+            reading->opening.emplace(read(*reading->document));
+        } catch (...) {
+            reading->error = std::current_exception();
+        }
+        reading->done.store(true, std::memory_order_release);
+    }).detach();
+    const auto shownAt = std::chrono::steady_clock::now() + kReadingShownAfter;
+    while (!reading->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < shownAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!reading->done.load(std::memory_order_acquire)) {
+        QProgressDialog progress(QString::fromStdString(ReadingProgressText(QDir::toNativeSeparators(path).toStdString())),
+                                 QStringLiteral("キャンセル"), 0, 0, parent);
+        progress.setObjectName(QStringLiteral("ReadingProgress"));
+        progress.setWindowTitle(QStringLiteral("Quillon"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoReset(false);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (reading->done.load(std::memory_order_acquire) || progress.wasCanceled()) loop.quit();
+        });
+        QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        poll.start(20);
+        progress.show();
+        loop.exec();
+        if (progress.wasCanceled() || !reading->done.load(std::memory_order_acquire)) return nullptr;  // cancelled
+    }
+    if (reading->error) std::rethrow_exception(reading->error);
+    return reading;
 }
 
 // Shows a value in its label; screen readers get it as the label's description, its name
@@ -332,7 +399,12 @@ void TOpen::BtnNewClick() {
 void TOpen::NewTableFrom(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
-        Document::Opening opening = document_.ReadDataFile(ToPath(path), CBStrain->isChecked());
+        const std::filesystem::path file = ToPath(path);
+        const bool strain = CBStrain->isChecked();
+        const std::shared_ptr<Reading> reading = ReadAside(
+            this, document_, path, [file, strain](const Document& d) { return d.ReadDataFile(file, strain); });
+        if (!reading) return;  // cancelled
+        Document::Opening& opening = *reading->opening;
         const QString channels = QString::number(opening.Channels());
         Apply(opening, [&] {
             SetCurrentCell(current == 0 ? 1 : current, column);
@@ -352,7 +424,11 @@ void TOpen::BtnEditClick() {
 void TOpen::LoadConfigFrom(const QString& path) {
     RunHandler(this, FileRole::ConfigFile, [&] {
         const int current = CurrentRow(), column = CurrentColumn();
-        Document::Opening opening = document_.ReadConfigFile(ToPath(path));
+        const std::filesystem::path file = ToPath(path);
+        const std::shared_ptr<Reading> reading =
+            ReadAside(this, document_, path, [file](const Document& d) { return d.ReadConfigFile(file); });
+        if (!reading) return;  // cancelled
+        Document::Opening& opening = *reading->opening;
         const QString channels = QString::number(opening.Channels());
         const QString memo = DecodeShiftJis(opening.Memo());
         Apply(opening, [&] {

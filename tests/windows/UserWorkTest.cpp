@@ -2,6 +2,8 @@
 // see, changes are not thrown away unasked, a memo that would read back cut is refused, a
 // file that is not a configuration file is warned about, and cut texts can be read whole.
 #include <QAction>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -13,10 +15,16 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
+#include "HookGuard.h"
 #include "Messages.h"
+#include "TextReaderHooks.h"
 #include "OpenWindowFixture.h"
 
 namespace quillon {
@@ -402,6 +410,68 @@ TEST_F(UserWork, AFileChangedSinceItWasLoadedIsNotOverwrittenUnasked) {
         }
         EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
         messages.saveAnswers = {SaveAnswer::Discard};
+    }
+}
+
+// A read seam that sleeps: a file system that takes this long to open a file.
+std::atomic<int> slowOpenMs{0};
+void SlowOpen(const std::filesystem::path&) { std::this_thread::sleep_for(std::chrono::milliseconds(slowOpenMs.load())); }
+
+// A slow share never freezes the window: the read runs off the event loop, a progress
+// window shows after a moment and can be cancelled, leaving everything as it was; the table
+// changes only once the whole file has been read.
+TEST_F(UserWork, ASlowReadNeitherFreezesTheWindowNorChangesTheTableBeforeItEnds) {
+    const char* seconds = std::getenv("QUILLON_SLOW_READ_SECONDS");  // 20 for the figure in the notes
+    const int slowMs = seconds ? std::atoi(seconds) * 1000 : 1500;
+    WriteBytes(dir / "c.txt", kTitle + "\r\nloaded\r\nT,1,a,u\r\nC,2,b,u\r\nT,3,c,u\r\n");
+    testing::HookGuard guard(testing_hooks::beforeOpen);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        NewTable(DataFile(2));
+        const QStringList before = VisibleState();
+        slowOpenMs = slowMs;
+        testing_hooks::beforeOpen = SlowOpen;
+        // The event loop's pulse while the file is read: the longest gap between two ticks.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0, longestGap = 0;
+        QTimer pulse;
+        QObject::connect(&pulse, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        pulse.start(10);
+        bool progressShown = false, unchangedWhileReading = true;
+        QTimer::singleShot(slowMs / 2, [&] {
+            auto* progress = window->findChild<QProgressDialog*>("ReadingProgress");
+            progressShown = progress && progress->isVisible();
+            unchangedWhileReading = VisibleState() == before;
+            if (progress && cancel) {
+                for (QPushButton* button : progress->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("キャンセル")) QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Load(dir / "c.txt");
+        const auto took = std::chrono::steady_clock::now() - start;
+        pulse.stop();
+        testing_hooks::beforeOpen = nullptr;
+        std::printf("read of %d ms %s: the event loop's longest pause %lld ms\n", slowMs,
+                    cancel ? "cancelled halfway" : "waited for", static_cast<long long>(longestGap));
+        EXPECT_TRUE(progressShown);
+        EXPECT_TRUE(unchangedWhileReading);
+        EXPECT_LT(longestGap, 150);
+        EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+        if (cancel) {
+            EXPECT_LT(took, std::chrono::milliseconds(slowMs));  // the window did not wait for the read
+            EXPECT_EQ(VisibleState(), before);
+            // The read goes on by itself to its end and is dropped.
+            QTest::qWait(slowMs);
+            EXPECT_EQ(VisibleState(), before);
+        } else {
+            EXPECT_EQ(window->ChannelCount(), 3);
+            EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "loaded");
+        }
     }
 }
 
