@@ -110,7 +110,7 @@ std::shared_ptr<Reading> ReadAside(QWidget* parent, const Document& document, co
         QProgressDialog progress(QString::fromStdString(ReadingProgressText(QDir::toNativeSeparators(path).toStdString())),
                                  QStringLiteral("キャンセル"), 0, 0, parent);
         progress.setObjectName(QStringLiteral("ReadingProgress"));
-        progress.setWindowTitle(QStringLiteral("Quillon"));
+        progress.setWindowTitle(QStringLiteral(QUILLON_TITLE));  // as the message boxes
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
         progress.setAutoReset(false);
