@@ -52,11 +52,11 @@ int RunCheck(const ParsedArguments& arguments) {
     Doing(FileRole::ConfigFile, [&] { config.LoadConfigFile(configPath); });
 
     int result = kSuccess;
-    std::string json = "{\"config\": " + JsonString(Shown(configPath)) + ", \"files\": [";
+    std::string json = "{" + JsonPath("config", configPath) + ", \"files\": [";
     for (std::size_t k = 1; k < paths.size(); ++k) {
         const std::string shown = Shown(paths[k]);
         json += k > 1 ? ",\n  " : "\n  ";
-        json += "{\"file\": " + JsonString(shown);
+        json += "{" + JsonPath("file", paths[k]);
         std::optional<Fit> fit;
         std::string error;
         try {

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "QuillonVersion.h"
+#include "Text.h"
 
 namespace quillon::cli {
 namespace {
@@ -127,6 +128,11 @@ std::filesystem::path PathArgument(const std::string& argument) {
 }
 
 std::string Shown(const std::filesystem::path& path) { return ShownPath(path.u8string()); }
+
+std::string JsonPath(const char* key, const std::filesystem::path& path) {
+    const std::string bytes = std::filesystem::path(path).make_preferred().u8string();
+    return "\"" + std::string(key) + "\": " + JsonString(bytes) + ", \"" + key + "_bytes\": \"" + Hex(bytes) + "\"";
+}
 
 bool StrainOption(const ParsedArguments& arguments) {
     if (arguments.Has("strain") && arguments.Has("no-strain")) throw UsageError(StrainOptionsRefusal());

@@ -34,6 +34,10 @@ decltype(auto) Doing(FileRole role, Work&& work) {
 std::filesystem::path PathArgument(const std::string& argument);
 // A path as messages and output show it.
 std::string Shown(const std::filesystem::path& path);
+// A path as JSON fields named `key`: its text, as a text as JSON can carry (a byte that is not
+// UTF-8 as U+FFFD), and "<key>_bytes", the bytes of the name in hexadecimal, so that no name
+// passes for another.
+std::string JsonPath(const char* key, const std::filesystem::path& path);
 
 // Whether a new table marks the strain channels: on unless --no-strain. Throws UsageError
 // when both --strain and --no-strain are given.

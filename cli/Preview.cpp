@@ -41,7 +41,7 @@ int RunPreview(const ParsedArguments& arguments) {
     TextTable table;
     table.header = PreviewColumnTitles();
     table.rightAligned = {true, false, false, false, true, true, true, true, true, true, true};
-    std::string json = "{\"config\": " + JsonString(Shown(configPath)) + ", \"data\": " + JsonString(Shown(dataPath)) +
+    std::string json = "{" + JsonPath("config", configPath) + ", " + JsonPath("data", dataPath) +
                        ", \"rows_read\": " + std::to_string(preview.rowsRead) +
                        ", \"byte_limit_reached\": " + (preview.byteLimitReached ? "true" : "false") +
                        ", \"channels\": [";

@@ -281,14 +281,16 @@ bool Document::WouldReplaceUnasked(const std::filesystem::path& chosen, const st
 
 Document::FileKind Document::KindOf(const std::filesystem::path& path) {
     // What follows the file name's last ".", so that a file named ".csv" is a data file too.
-    const std::u16string name = path.filename().u16string();
-    const std::size_t dot = name.rfind(u'.');
-    if (dot == std::u16string::npos) return FileKind::Other;
-    std::u16string extension = name.substr(dot + 1);
-    for (char16_t& c : extension)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (extension == u"csv") return FileKind::DataFile;
-    if (extension == u"txt") return FileKind::ConfigFile;
+    // The name's bytes as they are: a name that is not UTF-8 (POSIX allows any byte) has no
+    // UTF-16 form.
+    const std::string name = path.filename().u8string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return FileKind::Other;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (extension == "csv") return FileKind::DataFile;
+    if (extension == "txt") return FileKind::ConfigFile;
     return FileKind::Other;
 }
 

@@ -20,7 +20,9 @@ namespace quillon {
 //   kernel's applies to links. A symbolic link met on the way, in a link's target too, is
 //   followed only where the kernel's protected-symlinks rule allows it, whatever the
 //   machine's setting: the link belongs to the user or to its folder's owner, or its folder
-//   is not both sticky and world-writable. Otherwise FileError UnsafeLink. Link loops and
+//   is not both sticky and world-writable; in a world-writable folder that is not sticky,
+//   where anyone may replace any link, only where the link or the folder is the user's.
+//   Otherwise FileError UnsafeLink. Link loops and
 //   chains of more than 40 links fail with ELOOP.
 // - In a sticky, world-writable folder a file with more than one name, or of another user,
 //   is refused (UnsafeSharedFile). An existing file the user may not write is refused

@@ -127,9 +127,14 @@ bool SharedFolder(const struct stat& folder) { return (folder.st_mode & S_ISVTX)
 // The kernel's protected-symlinks rule (fs.protected_symlinks = 1): in a sticky,
 // world-writable folder such as /tmp, a link is followed only when it belongs to the
 // follower or to the folder's owner. Another user's link there may point anywhere the
-// victim can write.
+// victim can write. In a world-writable folder that is not sticky, which the kernel does
+// not protect, anyone may replace any link, the owner's too: a link there is followed only
+// when it is the follower's own or the folder is.
 bool MayFollow(const struct stat& link, const struct stat& folder) {
-    return !SharedFolder(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    if (!(folder.st_mode & S_IWOTH)) return true;
+    const uid_t user = ::geteuid();
+    if (link.st_uid == user || folder.st_uid == user) return true;
+    return SharedFolder(folder) && link.st_uid == folder.st_uid;
 }
 
 // The names of a path, in order; `absolute` tells whether it starts at the root.

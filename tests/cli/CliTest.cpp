@@ -2,6 +2,8 @@
 // folder of its own, as a script would run it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #ifndef _WIN32
 #include <unistd.h>
@@ -339,6 +341,38 @@ TEST_F(Cli, ShowsADataFileAndAConfigFile) {
     EXPECT_EQ(Run({"show", "構成.TXT.dat", "--kind", "config"}).exitCode, 0);
     WriteBytes(Path("ヘッダー.CSV"), ReadBytes(Path("ヘッダー.csv")));
     EXPECT_EQ(Run({"show", "ヘッダー.CSV"}).out, Run({"show", "ヘッダー.csv"}).out);
+}
+
+// A file name is text of the user's, not of the terminal's: a data file named with escape
+// sequences cannot forge a line or retitle the terminal, and JSON gives every name's bytes
+// beside its text, so that no name passes for another.
+TEST_F(Cli, HostileFileNamesAreShownNeverActedOn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names hold no control characters or stray bytes";
+#else
+    Write("構成.txt", ConfigFile(Rig(), "TTCCCTTTTTTT"));
+    // ESC, BEL, CR, LF, a stray byte; and the C1 control CSI (U+009B), which some terminals act on
+    const std::string forged = "x\x1B]0;pwned\x07\r構成.txt: fits\n\x9B" "31m\u009B.csv";
+    const std::string stray = "cfg\xFF.csv";                                           // not UTF-8
+    WriteBytes(dir_.path() / forged, DataFile(Rig()));
+    WriteBytes(dir_.path() / stray, DataFile(Rig()));
+    const ProgramRun text = Run({"check", "構成.txt", forged, stray});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    for (const char control : {'\x1B', '\x07', '\r'}) EXPECT_EQ(text.out.find(control), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("\xFF"), std::string::npos);
+    EXPECT_EQ(text.out.find("\x9B"), std::string::npos);
+    EXPECT_NE(text.out.find("x\\x1B]0;pwned\\x07\\x0D構成.txt: fits\\x0A\\x9B31m\\xC2\\x9B.csv"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("cfg\\xFF.csv"), std::string::npos) << text.out;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 2) << text.out;  // one line per data file
+
+    const ProgramRun json = Run({"check", "構成.txt", stray, "--format", "json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"file\": \"cfg\uFFFD.csv\", \"file_bytes\": \"636667FF2E637376\""), std::string::npos)
+        << json.out;
+    const ProgramRun shown = Run({"show", stray, "--format", "json"});
+    EXPECT_NE(shown.out.find("\"file_bytes\": \"636667FF2E637376\""), std::string::npos) << shown.out;
+#endif
 }
 
 TEST_F(Cli, CheckNamesEveryDifference) {

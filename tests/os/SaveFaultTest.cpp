@@ -745,7 +745,10 @@ TEST(SaveRules, ALinkIsFollowedOnlyWhereTheProtectedSymlinksRuleWould) {
         {"a link of the folder's owner", 0, 01777, 0, true, true},
         {"a link of the owner of a sticky folder the owner made", kAttacker, 01777, kAttacker, true, true},
         {"another user's link in a folder that is not world-writable", 0, 0755, kAttacker, true, true},
-        {"another user's link in a world-writable folder that is not sticky", 0, 0777, kAttacker, true, true},
+        {"another user's link in a world-writable folder that is not sticky", 0, 0777, kAttacker, true, false},
+        {"the folder owner's link in a world-writable folder that is not sticky", kAttacker, 0777, kAttacker, true,
+         false},
+        {"another user's link in the user's own world-writable folder", kVictim, 0777, kAttacker, true, true},
         {"another user's link to a folder in a sticky shared folder", 0, 01777, kAttacker, true, false, true},
         {"the user's own link to a folder in a sticky shared folder", 0, 01777, kVictim, true, true, true},
     };
@@ -1232,7 +1235,9 @@ TEST(SaveRules, ABackupCountsOnlyWhenItCanBeOurs) {
             fs::create_hard_link(file, dir / "own" / "second.txt");
         }
         WriteBytes(copy, "attacker's bytes\r\n");
-        if (c.planted) ASSERT_EQ(chown(copy.c_str(), kAttacker, kAttacker), 0);
+        if (c.planted) {
+            ASSERT_EQ(chown(copy.c_str(), kAttacker, kAttacker), 0);
+        }
         if (c.refused) {
             try {
                 SaveTextFile(file, "new\n");

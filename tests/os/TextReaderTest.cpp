@@ -320,7 +320,9 @@ TEST(TextReader, NeitherALockHeldByOthersNorMissingLocksGiveAMixOfTwoContents) {
         if (c.change) testing_hooks::readErrno = RewriteBeforeTheSecondRead;
         if (c.noLocks) testing_hooks::lockFile = NoLocks;
         const int holder = ::open(rewritten.c_str(), O_RDONLY);
-        if (c.holdLock) ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        if (c.holdLock) {
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
         const auto start = std::chrono::steady_clock::now();
         try {
             TextReader reader(rewritten, kCap);
