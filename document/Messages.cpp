@@ -143,6 +143,10 @@ std::string Describe(const FileError& e, FileRole role) {
     case FileError::Kind::ChangedSinceRead:
         what = "ファイルは読み込んだ後に、他のユーザーまたはプログラムによって変更されています。";
         break;
+    case FileError::Kind::FolderTakesNoNewFile:
+        what = "ファイルは書き込めますが、次のフォルダに新しいファイルを作れないため、保存できません。"
+               "安全に保存するには、保存中の一時ファイルや元の内容の控えをファイルと同じフォルダに置く必要があります。";
+        break;
     }
     std::string message = what + "\n" + ShownPath(e.path());
     const std::string reason = Reason(e.code());

@@ -27,6 +27,7 @@ std::string Describe(FileError::Kind kind, const std::string& path, std::error_c
         what = "cannot write; the old content is back under this name, not under the file's other names";
         break;
     case FileError::Kind::ChangedSinceRead: what = "the file changed since it was read"; break;
+    case FileError::Kind::FolderTakesNoNewFile: what = "the folder takes no new file"; break;
     }
     what += ": " + path;
     if (code) what += " (" + code.message() + ")";

@@ -31,6 +31,7 @@ public:
         OtherNamesHalfWritten,  // a failed rewrite in place: the name holds the old bytes again, the file's
                                 // other names (number() of them) what was written
         ChangedSinceRead,     // the file on disk is no longer the one read: another user or program saved it
+        FolderTakesNoNewFile,  // a writable file whose folder (path()) takes no new file, which a safe save needs
     };
 
     FileError(Kind kind, std::string path, std::error_code code = {}, std::size_t number = 0);

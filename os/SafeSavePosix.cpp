@@ -433,6 +433,20 @@ void RemoveLeftovers(int folder, const std::string& name) {
     }
 }
 
+// The temporary file (or the copy of a rewrite in place) could not be made: for an existing
+// file the user may write in a folder that takes no new file, the folder is the reason,
+// and says so (FolderTakesNoNewFile, naming the folder).
+[[noreturn]] void NoTemporary(const fs::path& shown, const Target& target) {
+    const int error = LastErrno();
+    if (target.exists && (error == EACCES || error == EPERM)) {
+        std::error_code ec;
+        const fs::path at = fs::read_symlink("/proc/self/fd/" + std::to_string(target.folder.get()), ec);
+        throw FileError(FileError::Kind::FolderTakesNoNewFile, ec ? shown.parent_path().u8string() : at.u8string(),
+                        {error, std::generic_category()});
+    }
+    WriteFailed(shown, error);
+}
+
 enum class Replaced { Done, RewriteInPlace };
 
 // Writes a temporary file in the target's folder and renames it over the target. Returns
@@ -443,7 +457,7 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
     // A new file gets the mode any new file gets (0666 less the mask, or the folder's
     // default access list); an old file's is given to it once it is written.
     Temporary temp = CreateTemporary(folder, target.name, target.exists ? 0600 : 0666);
-    if (!temp.fd) WriteFailed(shown, LastErrno());
+    if (!temp.fd) NoTemporary(shown, target);
     auto removeTemporary = [&] {
         if (!temp.name.empty()) ::unlinkat(folder, temp.name.c_str(), 0);
         temp.name.clear();
@@ -572,7 +586,7 @@ void RewriteInPlace(const fs::path& shown, const Target& target, int listable, c
     CheckSpace(shown, fd, static_cast<std::uintmax_t>(now.st_size), bytes.size());
 
     Temporary copy = CreateTemporary(folder, target.name, 0600);
-    if (!copy.fd) WriteFailed(shown, LastErrno());
+    if (!copy.fd) NoTemporary(shown, target);
     auto refuse = [&](int error) {
         if (!copy.name.empty()) ::unlinkat(folder, copy.name.c_str(), 0);
         WriteFailed(shown, error);

@@ -1321,20 +1321,32 @@ TEST(SaveRules, TheBackupOfAColleaguesFileHasTheFilesGroupAndMode) {
     }
 }
 
-TEST(SaveRules, AFolderThatTakesNoNewFileTakesNoRewriteInPlace) {
-    // Without the room for the copy of the old bytes, the file is not touched.
-    TempDir dir;
-    const fs::path file = dir / "folder" / "out.txt";
-    MakeSaversFile(dir, file);
-    chmod((dir / "folder").c_str(), 0555);
-    EXPECT_CHILD_PASSES(InChildProcess([&] {
-        if (geteuid() == 0) {
-            const std::string problems = BecomeUser(kVictim, kVictim);
-            if (!problems.empty()) return problems;
-        }
-        return FailsLeavingAllAsItWas(
-            dir.path(), [&] { SaveTextFile(file, "new\n"); }, FileError::Kind::CannotWrite, Errno(EACCES));
-    }));
+TEST(SaveRules, AWritableFileInAFolderThatTakesNoNewFileIsRefusedNamingTheFolder) {
+    // Neither the temporary file nor the copy of the old bytes can be made: the file is not
+    // touched, and the message names the folder as the reason.
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "rewritten in place" : "replaced through a temporary");
+        TempDir dir;
+        const fs::path file = dir / "folder" / "out.txt";
+        MakeSaversFile(dir, file);
+        if (secondName) fs::create_hard_link(file, dir / "folder" / "second.txt");
+        chmod((dir / "folder").c_str(), 0555);
+        EXPECT_CHILD_PASSES(InChildProcess([&] {
+            if (geteuid() == 0) {
+                const std::string problems = BecomeUser(kVictim, kVictim);
+                if (!problems.empty()) return problems;
+            }
+            std::string problems = FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(file, "new\n"); },
+                                                          FileError::Kind::FolderTakesNoNewFile, Errno(EACCES));
+            try {
+                SaveTextFile(file, "new\n");
+            } catch (const FileError& e) {
+                if (fs::path(e.path()) != file.parent_path()) problems += "the folder is not named: " + e.path() + "\n";
+            }
+            return problems;
+        }));
+        chmod((dir / "folder").c_str(), 0755);
+    }
 }
 
 TEST(SaveRules, TheCopyOfALargeFileIsStreamed) {
