@@ -38,8 +38,7 @@ int RunShow(const ParsedArguments& arguments) {
 
     const int n = document.ChannelCount();
     if (format == Format::Json) {
-        std::string out =
-            "{" + JsonPath("file", path) + ", \"kind\": \"" + (data ? "data" : "config") + "\"";
+        std::string out = "{" + JsonPath("file", path) + ", \"kind\": \"" + (data ? "data" : "config") + "\"";
         if (!data) out += ", " + JsonText("memo", document.Memo());
         out += ", \"channels\": " + std::to_string(n) +
                ", \"converted\": " + std::to_string(document.ConvertedCount()) + ", \"rows\": [";

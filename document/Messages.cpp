@@ -131,21 +131,24 @@ std::string Describe(const FileError& e, FileRole role) {
             "別のファイルと取り違えないよう、ファイル名を変えてからお使いください。";
         break;
     case FileError::Kind::ForeignBackup:
-        what = "このファイルの控えの名前で、他のユーザーのファイルが置かれています。このプログラムの控えではないため、"
-               "その内容は使いません。このファイルをその場で書き換える保存には控えが必要なため、保存できません。"
-               "次のファイルを確かめてください。";
+        what =
+            "このファイルの控えの名前で、他のユーザーのファイルが置かれています。このプログラムの控えではないため、"
+            "その内容は使いません。このファイルをその場で書き換える保存には控えが必要なため、保存できません。"
+            "次のファイルを確かめてください。";
         break;
     case FileError::Kind::OtherNamesHalfWritten:
-        what = Fill("ファイルを保存できませんでした。このファイル名には元の内容を戻しましたが、同じファイルの別の名前"
-                    "（ハードリンク %1 個）には書きかけの内容が残っています。",
-                    {std::to_string(e.number())});
+        what = Fill(
+            "ファイルを保存できませんでした。このファイル名には元の内容を戻しましたが、同じファイルの別の名前"
+            "（ハードリンク %1 個）には書きかけの内容が残っています。",
+            {std::to_string(e.number())});
         break;
     case FileError::Kind::ChangedSinceRead:
         what = "ファイルは読み込んだ後に、他のユーザーまたはプログラムによって変更されています。";
         break;
     case FileError::Kind::FolderTakesNoNewFile:
-        what = "ファイルは書き込めますが、次のフォルダに新しいファイルを作れないため、保存できません。"
-               "安全に保存するには、保存中の一時ファイルや元の内容の控えをファイルと同じフォルダに置く必要があります。";
+        what =
+            "ファイルは書き込めますが、次のフォルダに新しいファイルを作れないため、保存できません。"
+            "安全に保存するには、保存中の一時ファイルや元の内容の控えをファイルと同じフォルダに置く必要があります。";
         break;
     }
     std::string message = what + "\n" + ShownPath(e.path());
@@ -203,8 +206,9 @@ std::string ShownPath(const std::string& path) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        const std::optional<std::u16string> one =
-            length && i + length <= bytes.size() ? Utf8ToUtf16(std::string_view(bytes).substr(i, length)) : std::nullopt;
+        const std::optional<std::u16string> one = length && i + length <= bytes.size()
+                                                      ? Utf8ToUtf16(std::string_view(bytes).substr(i, length))
+                                                      : std::nullopt;
         if (!one) {
             escape(b);
             ++i;
@@ -408,10 +412,11 @@ std::string SelectionRefusal(const std::string& selection, SelectionFault fault,
 }
 
 std::string ChangedSinceReadQuestion(const std::string& path) {
-    return Fill("%1 は、読み込んだ後に他のユーザーまたはプログラムによって変更されています。\n"
-                "上書き保存すると、その変更は失われます。\n"
-                "上書き保存しますか？ 変更されたファイルを読み込み直すこともできます（この画面での変更は失われます）。",
-                {ShownPath(path)});
+    return Fill(
+        "%1 は、読み込んだ後に他のユーザーまたはプログラムによって変更されています。\n"
+        "上書き保存すると、その変更は失われます。\n"
+        "上書き保存しますか？ 変更されたファイルを読み込み直すこともできます（この画面での変更は失われます）。",
+        {ShownPath(path)});
 }
 
 std::string ReadingProgressText(const std::string& path) {
@@ -419,9 +424,10 @@ std::string ReadingProgressText(const std::string& path) {
 }
 
 std::string ChangedSinceReadRefusal(const std::string& path) {
-    return Fill("%1 は、読み込んだ後に他のユーザーまたはプログラムによって変更されています。\n"
-                "その変更を失ってよければ、--force を指定して上書きしてください。",
-                {ShownPath(path)});
+    return Fill(
+        "%1 は、読み込んだ後に他のユーザーまたはプログラムによって変更されています。\n"
+        "その変更を失ってよければ、--force を指定して上書きしてください。",
+        {ShownPath(path)});
 }
 
 }  // namespace quillon

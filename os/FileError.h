@@ -13,25 +13,25 @@ namespace quillon {
 class FileError : public std::runtime_error {
 public:
     enum class Kind {
-        CannotOpen,           // missing, no permission, ... (see code())
-        CannotRead,           // opened, but a read failed (see code())
-        NotRegularFile,       // a folder, a FIFO, a device
-        NotEnoughLines,       // the file ends before the lines the format needs
-        LineTooLong,          // a line longer than the reader's cap (see number())
-        TooManyChannels,      // more channels than the program supports (see number())
-        CannotWrite,          // a save that could not finish (see code())
-        NotWritable,          // an existing file this user may not write: a save leaves it alone
-        UnsafeLink,           // a symbolic link a save does not follow (planted by another user)
-        RestoreFailed,        // a rewrite in place failed and the old bytes could not be put back (see backup())
-        InUse,                // another program holds the file's lock: a save rewriting it, or a reader
-        BackupLeftOver,       // the copy of an interrupted rewrite in place is still there (path() names it)
-        UnsafeSharedFile,     // a file with another name, or of another user, in a sticky shared folder
-        UnrepresentableName,  // a name the file system's encoding cannot carry exactly
-        ForeignBackup,        // another user's file at the name of a file's backup (path() names it)
+        CannotOpen,             // missing, no permission, ... (see code())
+        CannotRead,             // opened, but a read failed (see code())
+        NotRegularFile,         // a folder, a FIFO, a device
+        NotEnoughLines,         // the file ends before the lines the format needs
+        LineTooLong,            // a line longer than the reader's cap (see number())
+        TooManyChannels,        // more channels than the program supports (see number())
+        CannotWrite,            // a save that could not finish (see code())
+        NotWritable,            // an existing file this user may not write: a save leaves it alone
+        UnsafeLink,             // a symbolic link a save does not follow (planted by another user)
+        RestoreFailed,          // a rewrite in place failed and the old bytes could not be put back (see backup())
+        InUse,                  // another program holds the file's lock: a save rewriting it, or a reader
+        BackupLeftOver,         // the copy of an interrupted rewrite in place is still there (path() names it)
+        UnsafeSharedFile,       // a file with another name, or of another user, in a sticky shared folder
+        UnrepresentableName,    // a name the file system's encoding cannot carry exactly
+        ForeignBackup,          // another user's file at the name of a file's backup (path() names it)
         OtherNamesHalfWritten,  // a failed rewrite in place: the name holds the old bytes again, the file's
                                 // other names (number() of them) what was written
-        ChangedSinceRead,     // the file on disk is no longer the one read: another user or program saved it
-        FolderTakesNoNewFile,  // a writable file whose folder (path()) takes no new file, which a safe save needs
+        ChangedSinceRead,       // the file on disk is no longer the one read: another user or program saved it
+        FolderTakesNoNewFile,   // a writable file whose folder (path()) takes no new file, which a safe save needs
     };
 
     FileError(Kind kind, std::string path, std::error_code code = {}, std::size_t number = 0);

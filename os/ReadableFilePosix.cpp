@@ -52,9 +52,7 @@ bool ShareLock(int fd) {
     return true;
 }
 
-std::int64_t Nanoseconds(const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 FileStamp StampFrom(const struct stat& st) {
     FileStamp stamp;

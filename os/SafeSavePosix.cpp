@@ -512,8 +512,8 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
 // moment only: another program holding it is said at once rather than waited for.
 void Lock(const fs::path& shown, int fd) {
     const auto until = std::chrono::steady_clock::now() + kLockWait;
-    while ((testing_hooks::lockFile ? testing_hooks::lockFile(fd, LOCK_EX | LOCK_NB) : ::flock(fd, LOCK_EX | LOCK_NB)) !=
-           0) {
+    while ((testing_hooks::lockFile ? testing_hooks::lockFile(fd, LOCK_EX | LOCK_NB)
+                                    : ::flock(fd, LOCK_EX | LOCK_NB)) != 0) {
         if (errno == EINTR) continue;
         if (errno == ENOLCK || errno == ENOTSUP || errno == EINVAL) return;  // no locks here
         if (errno != EWOULDBLOCK) WriteFailed(shown, errno);

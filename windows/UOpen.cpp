@@ -5,25 +5,25 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QEventLoop>
 #include <QProgressDialog>
-#include <QTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -107,8 +107,9 @@ std::shared_ptr<Reading> ReadAside(QWidget* parent, const Document& document, co
     while (!reading->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < shownAt)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (!reading->done.load(std::memory_order_acquire)) {
-        QProgressDialog progress(QString::fromStdString(ReadingProgressText(QDir::toNativeSeparators(path).toStdString())),
-                                 QStringLiteral("キャンセル"), 0, 0, parent);
+        QProgressDialog progress(
+            QString::fromStdString(ReadingProgressText(QDir::toNativeSeparators(path).toStdString())),
+            QStringLiteral("キャンセル"), 0, 0, parent);
         progress.setObjectName(QStringLiteral("ReadingProgress"));
         progress.setWindowTitle(QStringLiteral(QUILLON_TITLE));  // as the message boxes
         progress.setWindowModality(Qt::WindowModal);

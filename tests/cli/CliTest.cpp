@@ -352,8 +352,10 @@ TEST_F(Cli, HostileFileNamesAreShownNeverActedOn) {
 #else
     Write("構成.txt", ConfigFile(Rig(), "TTCCCTTTTTTT"));
     // ESC, BEL, CR, LF, a stray byte; and the C1 control CSI (U+009B), which some terminals act on
-    const std::string forged = "x\x1B]0;pwned\x07\r構成.txt: fits\n\x9B" "31m\u009B.csv";
-    const std::string stray = "cfg\xFF.csv";                                           // not UTF-8
+    const std::string forged =
+        "x\x1B]0;pwned\x07\r構成.txt: fits\n\x9B"
+        "31m\u009B.csv";
+    const std::string stray = "cfg\xFF.csv";  // not UTF-8
     WriteBytes(dir_.path() / forged, DataFile(Rig()));
     WriteBytes(dir_.path() / stray, DataFile(Rig()));
     const ProgramRun text = Run({"check", "構成.txt", forged, stray});

@@ -539,89 +539,94 @@ TEST(SaveFault, ANearlyFullBtrfsNeverLeavesAHalfFileUnderItsName) {
     // the complete copy put in by rename is what keeps the name whole.
     HookGuard<testing_hooks::SpaceFunction> restore(testing_hooks::freeSpace);
     for (const bool asked : {true, false}) {
-    SCOPED_TRACE(asked ? "room asked" : "room not known");
-    if (!asked) testing_hooks::freeSpace = CannotTellSpace;
-    const std::string answer = InChildProcess([&] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return std::string("skip: no mount namespace of its own");
-        fs::create_directories(disk);
-        const std::string make = "truncate -s 256M '" + image.string() + "' && mkfs.btrfs -q -f '" + image.string() +
-                                 "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + disk.string() + "'";
-        if (std::system(make.c_str()) != 0) return std::string("skip: cannot make and mount a btrfs on a loop device");
-        const fs::path file = disk / "out.txt";
-        SaveTextFile(file, oldText);
-        fs::create_hard_link(file, disk / "second.txt");
-        // Full to the last block: one large filler, then files of 16 KiB, freed one per level.
-        // (A part of one large file cut off would not be freed: btrfs keeps a whole extent
-        // while any of it is used.)
-        const std::string block(16384, 'g');
-        std::vector<fs::path> grains;
-        for (bool large = true;; large = false) {
-            const fs::path grain = disk / (large ? std::string("filler") : "grain" + std::to_string(grains.size()));
-            const int fd = open(grain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0) break;
-            bool whole = true;
-            for (int i = 0; whole && i < (large ? 10000 : 1); ++i)  // 160 MiB, then 16 KiB
-                whole = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
-            close(fd);
-            if (!whole && !large) {
-                fs::remove(grain);
-                break;
+        SCOPED_TRACE(asked ? "room asked" : "room not known");
+        if (!asked) testing_hooks::freeSpace = CannotTellSpace;
+        const std::string answer = InChildProcess([&] {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return std::string("skip: no mount namespace of its own");
+            fs::create_directories(disk);
+            const std::string make = "truncate -s 256M '" + image.string() + "' && mkfs.btrfs -q -f '" +
+                                     image.string() + "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" +
+                                     disk.string() + "'";
+            if (std::system(make.c_str()) != 0)
+                return std::string("skip: cannot make and mount a btrfs on a loop device");
+            const fs::path file = disk / "out.txt";
+            SaveTextFile(file, oldText);
+            fs::create_hard_link(file, disk / "second.txt");
+            // Full to the last block: one large filler, then files of 16 KiB, freed one per level.
+            // (A part of one large file cut off would not be freed: btrfs keeps a whole extent
+            // while any of it is used.)
+            const std::string block(16384, 'g');
+            std::vector<fs::path> grains;
+            for (bool large = true;; large = false) {
+                const fs::path grain = disk / (large ? std::string("filler") : "grain" + std::to_string(grains.size()));
+                const int fd = open(grain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0) break;
+                bool whole = true;
+                for (int i = 0; whole && i < (large ? 10000 : 1); ++i)  // 160 MiB, then 16 KiB
+                    whole = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+                close(fd);
+                if (!whole && !large) {
+                    fs::remove(grain);
+                    break;
+                }
+                if (!large) grains.push_back(grain);
             }
-            if (!large) grains.push_back(grain);
-        }
-        const std::size_t grainCount = grains.size();
-        sync();
-        std::string table, problems;
-        int saved = 0, refused = 0, restored = 0, bad = 0;
-        const std::string oldBytes = WithCrLf(oldText), newBytes = WithCrLf(newText);
-        for (int level = 0; level < levels; ++level) {
-            if (!grains.empty()) {  // 16 KiB more free at each level
-                fs::remove(grains.back());
-                grains.pop_back();
+            const std::size_t grainCount = grains.size();
+            sync();
+            std::string table, problems;
+            int saved = 0, refused = 0, restored = 0, bad = 0;
+            const std::string oldBytes = WithCrLf(oldText), newBytes = WithCrLf(newText);
+            for (int level = 0; level < levels; ++level) {
+                if (!grains.empty()) {  // 16 KiB more free at each level
+                    fs::remove(grains.back());
+                    grains.pop_back();
+                }
+                const int fd = open(disk.c_str(), O_RDONLY | O_DIRECTORY);
+                syncfs(fd);
+                close(fd);
+                const std::string before = ReadBytes(file);
+                const std::string& text = before == oldBytes ? newText : oldText;
+                std::string outcome;
+                try {
+                    SaveTextFile(file, text);
+                    outcome = "saved";
+                    ++saved;
+                } catch (const FileError& e) {
+                    outcome = e.kind() == FileError::Kind::OtherNamesHalfWritten ? "restored by rename"
+                              : e.kind() == FileError::Kind::CannotWrite         ? "refused"
+                                                                                 : e.what();
+                    e.kind() == FileError::Kind::OtherNamesHalfWritten ? ++restored : ++refused;
+                }
+                const std::string now = ReadBytes(file);
+                const bool whole = now == oldBytes || now == newBytes;
+                if (!whole) ++bad;
+                struct statvfs vfs {};
+                statvfs(disk.c_str(), &vfs);
+                table += std::to_string(level) + ": " + outcome + (whole ? "" : " NEITHER OLD NOR NEW") + " (" +
+                         std::to_string(vfs.f_bavail * vfs.f_frsize / 1024) + " KiB free after)\n";
+                // A copy a failed restore left is put back by hand, as the user would.
+                const fs::path copy = disk / ".out.txt.quillon-backup";
+                if (fs::exists(copy)) {
+                    problems += "level " + std::to_string(level) + ": a copy was left\n";
+                    fs::remove(copy);
+                }
+                if (ReadBytes(disk / "second.txt") != now) {  // the other name, mended for the next level
+                    fs::remove(disk / "second.txt");
+                    fs::create_hard_link(file, disk / "second.txt");
+                }
             }
-            const int fd = open(disk.c_str(), O_RDONLY | O_DIRECTORY);
-            syncfs(fd);
-            close(fd);
-            const std::string before = ReadBytes(file);
-            const std::string& text = before == oldBytes ? newText : oldText;
-            std::string outcome;
-            try {
-                SaveTextFile(file, text);
-                outcome = "saved";
-                ++saved;
-            } catch (const FileError& e) {
-                outcome = e.kind() == FileError::Kind::OtherNamesHalfWritten ? "restored by rename"
-                          : e.kind() == FileError::Kind::CannotWrite         ? "refused"
-                                                                             : e.what();
-                e.kind() == FileError::Kind::OtherNamesHalfWritten ? ++restored : ++refused;
-            }
-            const std::string now = ReadBytes(file);
-            const bool whole = now == oldBytes || now == newBytes;
-            if (!whole) ++bad;
-            struct statvfs vfs {};
-            statvfs(disk.c_str(), &vfs);
-            table += std::to_string(level) + ": " + outcome + (whole ? "" : " NEITHER OLD NOR NEW") + " (" +
-                     std::to_string(vfs.f_bavail * vfs.f_frsize / 1024) + " KiB free after)\n";
-            // A copy a failed restore left is put back by hand, as the user would.
-            const fs::path copy = disk / ".out.txt.quillon-backup";
-            if (fs::exists(copy)) {
-                problems += "level " + std::to_string(level) + ": a copy was left\n";
-                fs::remove(copy);
-            }
-            if (ReadBytes(disk / "second.txt") != now) {  // the other name, mended for the next level
-                fs::remove(disk / "second.txt");
-                fs::create_hard_link(file, disk / "second.txt");
-            }
-        }
-        std::printf("btrfs of 256 MiB, room %s, %zu files of 16 KiB to free one by one; fill levels: %d saved, %d refused before anything was touched, %d restored by rename, "
-                    "%d with neither content\n%s",
-                    asked ? "asked" : "not known", grainCount, saved, refused, restored, bad, std::getenv("QUILLON_FILL_TABLE") ? table.c_str() : "");
-        std::fflush(stdout);  // the child ends without flushing
-        if (bad) problems += std::to_string(bad) + " levels left neither content under the name\n" + table;
-        return problems;
-    });
-    EXPECT_CHILD_PASSES(answer);
+            std::printf(
+                "btrfs of 256 MiB, room %s, %zu files of 16 KiB to free one by one; fill levels: %d saved, %d refused "
+                "before anything was touched, %d restored by rename, "
+                "%d with neither content\n%s",
+                asked ? "asked" : "not known", grainCount, saved, refused, restored, bad,
+                std::getenv("QUILLON_FILL_TABLE") ? table.c_str() : "");
+            std::fflush(stdout);  // the child ends without flushing
+            if (bad) problems += std::to_string(bad) + " levels left neither content under the name\n" + table;
+            return problems;
+        });
+        EXPECT_CHILD_PASSES(answer);
     }
 }
 
@@ -1336,8 +1341,8 @@ TEST(SaveRules, AWritableFileInAFolderThatTakesNoNewFileIsRefusedNamingTheFolder
                 const std::string problems = BecomeUser(kVictim, kVictim);
                 if (!problems.empty()) return problems;
             }
-            std::string problems = FailsLeavingAllAsItWas(dir.path(), [&] { SaveTextFile(file, "new\n"); },
-                                                          FileError::Kind::FolderTakesNoNewFile, Errno(EACCES));
+            std::string problems = FailsLeavingAllAsItWas(
+                dir.path(), [&] { SaveTextFile(file, "new\n"); }, FileError::Kind::FolderTakesNoNewFile, Errno(EACCES));
             try {
                 SaveTextFile(file, "new\n");
             } catch (const FileError& e) {
@@ -1763,8 +1768,8 @@ TEST(SaveRules, OnlyTheSavedFilesOwnOldTemporariesAreRemoved) {
     } leftovers[] = {
         {".out.txt.quillon-saving-0", 2, false, true},  // a kill left it between naming and renaming
         {".out.txt.quillon-saving-7", 2, false, true},
-        {".out.txt.quillon-saving-1", 0, false, false},  // another save may be writing it right now
-        {".out.txt.quillon-saving-2", 2, true, false},   // not the user's
+        {".out.txt.quillon-saving-1", 0, false, false},    // another save may be writing it right now
+        {".out.txt.quillon-saving-2", 2, true, false},     // not the user's
         {".other.txt.quillon-saving-0", 2, false, false},  // another file's, for its own next save
         {".qsomething", 2, false, false},                  // the user's own files
         {".qstatusbar", 2, false, false},
