@@ -411,6 +411,12 @@ std::string SelectionRefusal(const std::string& selection, SelectionFault fault,
     return Fill("選択「%1」が正しくありません。%2", {selection, why});
 }
 
+std::string ForeignBackupWarning(const std::string& backup) {
+    return Fill("このファイルの保存中の控えと同じ名前で、他のユーザーのファイルが置かれています。"
+                "このプログラムの控えではないため、使わずに読み込みました。心当たりがなければ、次のファイルを確かめてください。\n%1",
+                {ShownPath(backup)});
+}
+
 std::string ChangedSinceReadQuestion(const std::string& path) {
     return Fill(
         "%1 は、読み込んだ後に他のユーザーまたはプログラムによって変更されています。\n"

@@ -25,6 +25,8 @@ std::string ShownPath(const std::string& path);
 std::string Utf8Warning(const std::string& path);
 // After a load whose line 1 is not the configuration file's title.
 std::string NotConfigFileWarning(const std::string& path);
+// After a load beside which another user's file had the name of the file's backup.
+std::string ForeignBackupWarning(const std::string& backup);
 std::string FolderRefusal(const std::string& path);
 std::string WrongKindRefusal(const std::string& path);
 std::string OneFileAtATimeRefusal();

@@ -456,6 +456,10 @@ void TOpen::WarnOfLastRead(const QString& path) {
         WarnOfUtf8(path);
     else if (document_.LastReadLacksTitle())
         WarnOfMissingTitle(path);
+    // Another user's file at the name of the file's backup was passed over: the user learns
+    // of it, since it may have been planted.
+    if (!document_.LastReadForeignBackup().empty())
+        ShowWarningBox(this, QString::fromStdString(ForeignBackupWarning(document_.LastReadForeignBackup())));
 }
 
 void TOpen::TakeTypedMemo() {

@@ -1,6 +1,9 @@
 #include "Document.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <functional>
@@ -275,6 +278,24 @@ TEST(Document, ATypedMemoIsComparedWithTheMemoLastReadOrSaved) {
     EXPECT_FALSE(d.ModifiedWithMemo(u"メモ"));  // typed back to the file's memo
     d.Toggle(1);
     EXPECT_TRUE(d.ModifiedWithMemo(u"メモ"));
+TEST(Document, AnotherUsersFileAtTheBackupsNameIsPassedOverAndNamed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX owners";
+#else
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file (CI runs tests as root)";
+    TempDir dir;
+    WriteBytes(dir / "shared.txt", ConfigLines(2));
+    const auto planted = dir / ".shared.txt.quillon-backup";
+    WriteBytes(planted, ConfigLines(5));
+    ASSERT_EQ(chown(planted.c_str(), 40001, 40001), 0);
+    Document d;
+    d.LoadConfigFile(dir / "shared.txt");
+    EXPECT_EQ(d.ChannelCount(), 2);
+    EXPECT_EQ(d.LastReadForeignBackup(), planted.string());
+    std::filesystem::remove(planted);
+    d.LoadConfigFile(dir / "shared.txt");
+    EXPECT_EQ(d.LastReadForeignBackup(), "");
+#endif
 }
 
 TEST(Document, AFileAColleagueChangedSinceItWasReadIsNotOverwrittenUnasked) {
