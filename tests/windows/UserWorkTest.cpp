@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "HookGuard.h"
 #include "Messages.h"
@@ -473,6 +476,26 @@ TEST_F(UserWork, ASlowReadNeitherFreezesTheWindowNorChangesTheTableBeforeItEnds)
             EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "loaded");
         }
     }
+}
+
+// Another user's file at the name of a loaded file's backup (planted in a shared folder)
+// is not taken for the backup: the file loads, and a warning names the planted file.
+TEST_F(UserWork, AnotherUsersFileAtTheBackupsNameIsNamedInAWarning) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX owners";
+#else
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file (CI runs tests as root)";
+    WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\n");
+    const std::filesystem::path planted = dir / ".c.txt.quillon-backup";
+    WriteBytes(planted, kTitle + "\r\nattacker\r\nC,1,x,u\r\n");
+    ASSERT_EQ(chown(planted.c_str(), 40001, 40001), 0);
+    messages.warnings.clear();
+    Load(dir / "c.txt");
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+    EXPECT_EQ(window->ChannelCount(), 1);
+    EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "memo");
+    EXPECT_EQ(messages.warnings, QStringList{QString::fromStdString(ForeignBackupWarning(planted.string()))});
+#endif
 }
 
 // After a save, a new table or a load nothing is left unsaved.
