@@ -278,6 +278,8 @@ TEST(Document, ATypedMemoIsComparedWithTheMemoLastReadOrSaved) {
     EXPECT_FALSE(d.ModifiedWithMemo(u"メモ"));  // typed back to the file's memo
     d.Toggle(1);
     EXPECT_TRUE(d.ModifiedWithMemo(u"メモ"));
+}
+
 TEST(Document, AnotherUsersFileAtTheBackupsNameIsPassedOverAndNamed) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX owners";
