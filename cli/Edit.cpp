@@ -44,8 +44,7 @@ void Edit(Document& document, const ParsedArguments& arguments) {
 
 void WarnIfUtf8(const Document& document) {
     if (document.LastReadLooksUtf8()) Warn(Utf8Warning(document.LastRead().u8string()) + "\n");
-    if (!document.LastReadForeignBackup().empty())
-        Warn(ForeignBackupWarning(document.LastReadForeignBackup()) + "\n");
+    if (!document.LastReadForeignBackup().empty()) Warn(ForeignBackupWarning(document.LastReadForeignBackup()) + "\n");
 }
 
 // The path -o names, completed as the window completes a chosen name; an existing file is

@@ -242,8 +242,7 @@ bool Document::ChangedOnDisk(const std::filesystem::path& path) const {
     const bool samePath = path == d.onDisk || std::filesystem::weakly_canonical(path, ec1) ==
                                                   std::filesystem::weakly_canonical(d.onDisk, ec2);
     // (Windows' C library tells no inode: there the path alone says which file it is.)
-    const bool sameFile =
-        now.inode != 0 && now.device == d.onDiskStamp.device && now.inode == d.onDiskStamp.inode;
+    const bool sameFile = now.inode != 0 && now.device == d.onDiskStamp.device && now.inode == d.onDiskStamp.inode;
     return (samePath || sameFile) && now != d.onDiskStamp;
 }
 

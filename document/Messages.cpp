@@ -412,9 +412,11 @@ std::string SelectionRefusal(const std::string& selection, SelectionFault fault,
 }
 
 std::string ForeignBackupWarning(const std::string& backup) {
-    return Fill("このファイルの保存中の控えと同じ名前で、他のユーザーのファイルが置かれています。"
-                "このプログラムの控えではないため、使わずに読み込みました。心当たりがなければ、次のファイルを確かめてください。\n%1",
-                {ShownPath(backup)});
+    return Fill(
+        "このファイルの保存中の控えと同じ名前で、他のユーザーのファイルが置かれています。"
+        "このプログラムの控えではないため、使わずに読み込みました。心当たりがなければ、次のファイルを確かめてください。"
+        "\n%1",
+        {ShownPath(backup)});
 }
 
 std::string ChangedSinceReadQuestion(const std::string& path) {
