@@ -2,13 +2,13 @@
 // see, changes are not thrown away unasked, a memo that would read back cut is refused, a
 // file that is not a configuration file is warned about, and cut texts can be read whole.
 #include <QAction>
-#include <QElapsedTimer>
-#include <QProgressDialog>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMap>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -27,8 +27,8 @@
 
 #include "HookGuard.h"
 #include "Messages.h"
-#include "TextReaderHooks.h"
 #include "OpenWindowFixture.h"
+#include "TextReaderHooks.h"
 
 namespace quillon {
 namespace {
@@ -397,10 +397,10 @@ TEST_F(UserWork, AFileChangedSinceItWasLoadedIsNotOverwrittenUnasked) {
         messages.changedFileAnswers.clear();
         if (c.answer) messages.changedFileAnswers << *c.answer;
         Save(QString::fromStdString(file.string()));
-        EXPECT_EQ(messages.questions, c.answer ? QStringList{QString::fromStdString(ChangedSinceReadQuestion(
-                                                     QDir::toNativeSeparators(QString::fromStdString(file.string()))
-                                                         .toStdString()))}
-                                               : QStringList{});
+        EXPECT_EQ(messages.questions,
+                  c.answer ? QStringList{QString::fromStdString(ChangedSinceReadQuestion(
+                                 QDir::toNativeSeparators(QString::fromStdString(file.string())).toStdString()))}
+                           : QStringList{});
         if (std::string(c.fileHolds) == "theirs") {
             EXPECT_EQ(ReadBytes(file), theirs);
         } else {
@@ -418,7 +418,9 @@ TEST_F(UserWork, AFileChangedSinceItWasLoadedIsNotOverwrittenUnasked) {
 
 // A read seam that sleeps: a file system that takes this long to open a file.
 std::atomic<int> slowOpenMs{0};
-void SlowOpen(const std::filesystem::path&) { std::this_thread::sleep_for(std::chrono::milliseconds(slowOpenMs.load())); }
+void SlowOpen(const std::filesystem::path&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(slowOpenMs.load()));
+}
 
 // A slow share never freezes the window: the read runs off the event loop, a progress
 // window shows after a moment and can be cancelled, leaving everything as it was; the table
