@@ -40,25 +40,6 @@ if(MINGW)
   install(FILES ${QUILLON_MINGW_RUNTIME_DLLS} DESTINATION bin)
 endif()
 
-# cpack in a Windows build: an NSIS installer (a per-machine install under Program Files
-# with a Start menu entry and an uninstaller) and the same files as a ZIP.
-set(CPACK_PACKAGE_NAME Quillon)
-set(CPACK_PACKAGE_VENDOR Quillon)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quillon: sign-conversion configuration files")
-set(CPACK_PACKAGE_INSTALL_DIRECTORY Quillon)
-set(CPACK_PACKAGE_EXECUTABLES quillon "Quillon")
-set(CPACK_GENERATOR NSIS ZIP)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_NSIS_MUI_ICON ${QUILLON_ICON})
-set(CPACK_NSIS_MUI_UNIICON ${QUILLON_ICON})
-set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\quillon.exe)
-set(CPACK_NSIS_DISPLAY_NAME "Quillon ${PROJECT_VERSION}")
-set(CPACK_NSIS_PACKAGE_NAME "Quillon ${PROJECT_VERSION}")
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# A 64-bit installer for a 64-bit program: it installs under the 64-bit Program Files and
-# runs where only 64-bit programs run (as under Debian's wine64).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-include(CPack)
+# The installer and the ZIP.
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsPackage.cmake)
 # quillon-cli goes beside the window program by its own install rule (cli/CMakeLists.txt).
