@@ -7,16 +7,21 @@ QUILLON_WINESERVER=/usr/lib/wine/wineserver
 # quillon_wine_prefix <build-folder>: makes (or brings up to date) the Wine prefix in
 # <build-folder>/wineprefix and exports what runs programs in it: a Japanese user (user
 # locale 0411, ANSI code page 932, which Wine takes from the Japanese Unix locale), no
-# Mono or Gecko install, no menu entries, icons or file types written into the Linux home
-# folder (Wine's menu builder off), the design's fonts mapped to the IPA fonts, and the
-# font folder of Qt's offscreen platform. Its Wine server is ended when the calling script
-# ends.
+# Mono or Gecko install, nothing written into the Linux home folder (Wine's menu builder
+# off, the user's folders and caches in the build folder), the design's fonts mapped to
+# the IPA fonts, and the font folder of Qt's offscreen platform. Its Wine server is ended
+# when the calling script ends.
 quillon_wine_prefix() {
   local build=$1 fonts=/usr/share/fonts/opentype/ipafont-gothic
   quillon_test_locales
   # In the build folder: CI may have no usable HOME. Wine stores Windows file names in
   # the locale's character set: UTF-8, so that names outside ASCII can be made.
   export WINEPREFIX="$(cd "$build" && pwd)/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # What Wine and the libraries under it keep per user (Mesa's shader cache, the window
+  # manager's log, the desktop's folders) goes to the build folder too, not the home folder.
+  export XDG_CACHE_HOME="$WINEPREFIX-xdg/cache" XDG_CONFIG_HOME="$WINEPREFIX-xdg/config" \
+    XDG_DATA_HOME="$WINEPREFIX-xdg/data"
+  mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
   export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
   quillon_at_exit "$QUILLON_WINESERVER" -k
   "$QUILLON_WINE" wineboot --init
