@@ -161,7 +161,10 @@ void PrintComparisons(const FastestReporter& reporter) {
             v.s = Value(*subject, c.metric);
             v.sMedian = subjectMedian ? Value(*subjectMedian, c.metric) : NAN;
             quillon = Format(v.s, c.metric) + " / " + Format(v.sMedian, c.metric);
-            if (!baseline) {
+            if (!baseline && EndsWith(c.metric, "_KiB")) {
+                met = v.s <= c.limit;
+                std::snprintf(goal, sizeof goal, "<= %.1f MiB", c.limit / 1024.0);
+            } else if (!baseline) {
                 met = v.s <= c.limit * 1e6;
                 std::snprintf(goal, sizeof goal, "<= %.0f ms", c.limit);
             } else {
@@ -218,6 +221,18 @@ int AddComparison(Comparison comparison) {
 
 const std::vector<Comparison>& Comparisons() { return Registry(); }
 
+namespace {
+std::vector<std::string (*)()>& StartChecks() {
+    static std::vector<std::string (*)()> checks;
+    return checks;
+}
+}  // namespace
+
+int AddStartCheck(std::string (*check)()) {
+    StartChecks().push_back(check);
+    return 0;
+}
+
 }  // namespace quillon::bench
 
 int main(int argc, char** argv) {
@@ -237,6 +252,15 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    // No figure counts unless every pair gives the same result and the same refusals.
+    for (auto check : StartChecks()) {
+        const std::string differs = check();
+        if (!differs.empty()) {
+            std::fprintf(stderr, "quillon_bench: a pair does not agree: %s\n", differs.c_str());
+            return 1;
+        }
+    }
+    std::printf("Every pair gives the same results and refuses the same edge files alike.\n");
     FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     EndWindowBenchmarks();

@@ -45,6 +45,11 @@ int AddComparison(Comparison comparison);
 
 const std::vector<Comparison>& Comparisons();
 
+// Registers a check the program makes before any benchmark runs: that a pair gives the same
+// result, and refuses the same edge files with the same kind of error. It returns the
+// empty text when the pair agrees, else what differs; the program then stops.
+int AddStartCheck(std::string (*check)());
+
 // Where the window benchmarks draw, as printed above the comparisons.
 const char* WindowPlatform();
 // Closes the windows the window benchmarks made, if any; called before the program ends.

@@ -21,6 +21,7 @@
 #include "Document.h"
 #include "FileBytes.h"
 #include "MyStr.h"
+#include "SameResult.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -29,8 +30,8 @@ namespace quillon::bench {
 namespace {
 
 constexpr int kChannels = 120;
-// A 120-channel header of double-byte names fits in the first read of 8 KiB.
-constexpr std::size_t kHeaderReadBytes = 8 * 1024;
+// The readers' first read: a 120-channel header of double-byte names fits in it.
+constexpr std::size_t kHeaderReadBytes = 16 * 1024;
 
 // One header line of kChannels fields made by `field` (given 1 to kChannels), CR LF at
 // the end as the measurement system writes it.
@@ -102,9 +103,9 @@ void QuillonHeader(benchmark::State& state, const FileSize& size) {
     if (ReadDataHeader(file).channelCount != kChannels) state.SkipWithError("wrong channel count");
 }
 
-// The physical floor: open, one read of the block a header fits in, find the four line
-// ends, close. It makes no lists.
-void PlainHeader(benchmark::State& state, const FileSize& size) {
+// The floor: open, one read of the block a header fits in, find the four line ends,
+// close. It makes no lists and checks nothing.
+void FloorHeader(benchmark::State& state, const FileSize& size) {
     const std::string file = Folder().DataFile(size.name, size.bytes).string();
     std::vector<char> block(kHeaderReadBytes);
     for (auto _ : state) {
@@ -121,69 +122,15 @@ void PlainHeader(benchmark::State& state, const FileSize& size) {
     }
 }
 
-// Splits the line [p, end) at its commas into `list`, without the CR of its line end:
-// memchr from comma to comma, each field copied once. (Quillon's files have no other CR.)
-void SplitInto(const char* p, const char* end, std::vector<std::string>& list) {
-    if (end != p && end[-1] == '\r') --end;
-    list.clear();
-    list.reserve(kChannels);
-    for (;;) {
-        const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-        const char* stop = comma ? comma : end;
-        list.emplace_back(p, static_cast<std::size_t>(stop - p));
-        if (!comma) break;
-        p = comma + 1;
-    }
-}
-
-// Opens a file without blocking and keeps it only if it is a regular file, as the
-// readers do; returns -1 otherwise. `st` gets its status.
-int OpenRegular(const char* file, struct stat& st) {
-    const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The same lists written as plainly and as fast as it goes: open without blocking, check
-// that it is a regular file, one read of 8 KiB, cut out lines 2 to 4 and split each into
-// its list. It checks nothing else a hand-made file would need (line length, channel
-// count, a 1A byte).
-bool SameResultHeaderRead(const char* file, std::vector<char>& block, DataHeader& header) {
-    struct stat st;
-    const int fd = OpenRegular(file, st);
-    if (fd < 0) return false;
-    const ssize_t got = read(fd, block.data(), block.size());
-    close(fd);
-    const char* p = block.data();
-    const char* const end = p + (got > 0 ? got : 0);
-    std::vector<std::string>* lists[] = {nullptr, &header.names, &header.memos, &header.units};
-    for (std::vector<std::string>* list : lists) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!nl) return false;
-        if (list) SplitInto(p, nl, *list);
-        p = nl + 1;
-    }
-    header.channelCount = static_cast<int>(header.names.size());
-    header.memos.resize(header.names.size());
-    header.units.resize(header.names.size());
-    return true;
-}
-
+// Quillon's header reader and the plain one with the same checks, from the same file.
 void SameResultHeader(benchmark::State& state, const FileSize& size) {
     const std::string file = Folder().DataFile(size.name, size.bytes).string();
-    std::vector<char> block(kHeaderReadBytes);
-    DataHeader check;
-    const DataHeader quillon = ReadDataHeader(file);
-    if (!SameResultHeaderRead(file.c_str(), block, check) || check.names != quillon.names ||
-        check.memos != quillon.memos || check.units != quillon.units)
-        state.SkipWithError("the same-result header reader gives another result than Quillon");
+    PlainFile reader;
+    std::string room;
     for (auto _ : state) {
-        DataHeader header;
-        benchmark::DoNotOptimize(SameResultHeaderRead(file.c_str(), block, header));
+        PlainHeader header;
+        Refusal refusal;
+        benchmark::DoNotOptimize(ReadHeaderPlainly(file.c_str(), reader, room, header, refusal));
         benchmark::DoNotOptimize(header);
     }
 }
@@ -193,8 +140,8 @@ const int kHeaderBenchmarks = [] {
     for (const FileSize& size : kSizes) {
         Fastest(benchmark::RegisterBenchmark((quillon + size.name).c_str(), QuillonHeader, size));
         Fastest(benchmark::RegisterBenchmark((same + size.name).c_str(), SameResultHeader, size));
-        Fastest(benchmark::RegisterBenchmark((plain + size.name).c_str(), PlainHeader, size));
-        AddComparison({std::string("Data-file header, ") + size.title, quillon + size.name, same + size.name, 1.2,
+        Fastest(benchmark::RegisterBenchmark((plain + size.name).c_str(), FloorHeader, size));
+        AddComparison({std::string("Data-file header, ") + size.title, quillon + size.name, same + size.name, 1.15,
                        plain + size.name});
     }
     // The same time whatever the file's size.
@@ -291,7 +238,7 @@ void QuillonSave(benchmark::State& state) {
 }
 
 // The floor: one open, one write call, one close, over the same bytes of the same file each
-// time: nothing to format, flush or rename, the least any save can cost.
+// time: nothing to format, check, flush or rename, the least any save can cost.
 void PlainWrite(benchmark::State& state) {
     const std::string& bytes = SavedBytes();
     const std::string file = (Folder().path() / "plain.txt").string();
@@ -302,17 +249,32 @@ void PlainWrite(benchmark::State& state) {
     }
 }
 
+// Whether a name or unit can be written in its line: no byte that would end or cut it.
+bool Writable(const std::string& text) {
+    for (char c : text)
+        if (c == '\n' || c == '\r' || c == '\0' || c == '\x1A') return false;
+    return true;
+}
+
 // The save's bytes made from the table as plainly as it goes: title, memo, one line per row,
-// CR LF line ends.
-std::string FormatPlainly(const ChannelTable& table, const std::string& memo) {
+// CR LF line ends; with the writer's checks (no line-breaking byte, every line short enough
+// to read back). Empty when a check fails.
+template <typename Table>
+std::string FormatPlainly(const Table& table, const std::string& memo) {
     std::string text;
     text.reserve(64 + static_cast<std::size_t>(table.ChannelCount()) * 32);
     text.append(kConfigTitle).append("\r\n").append(memo).append("\r\n");
+    char number[16];
     for (int row = 1; row <= table.ChannelCount(); ++row) {
-        text += table.Cell(ChannelTable::kSign, row) == kKeepMark ? "T," : "C,";
-        text += std::to_string(row);
-        text.append(",").append(table.Cell(ChannelTable::kName, row));
-        text.append(",").append(table.Cell(ChannelTable::kUnit, row)).append("\r\n");
+        const std::string& name = table.Cell(Table::kName, row);
+        const std::string& unit = table.Cell(Table::kUnit, row);
+        if (!Writable(name) || !Writable(unit)) return {};
+        const std::size_t start = text.size();
+        text += table.Cell(Table::kSign, row) == kKeepMark ? "T," : "C,";
+        text.append(number, static_cast<std::size_t>(std::snprintf(number, sizeof number, "%d", row)));
+        text.append(",").append(name).append(",").append(unit);
+        if (text.size() - start + 1 > kMaxConfigLineBytes) return {};
+        text.append("\r\n");
     }
     return text;
 }
@@ -320,9 +282,11 @@ std::string FormatPlainly(const ChannelTable& table, const std::string& memo) {
 // The same result as a durable save, as plainly as it goes: format, a new temporary file
 // (mode 0600) beside the target, one write, flush it to the disk, rename it over the
 // target, flush the folder.
-bool DurableSave(const ChannelTable& table, const std::string& folder, const std::string& file,
+template <typename Table>
+bool DurableSave(const Table& table, const std::string& memo, const std::string& folder, const std::string& file,
                  const std::string& temp) {
-    const std::string bytes = FormatPlainly(table, kMemo);
+    const std::string bytes = FormatPlainly(table, memo);
+    if (bytes.empty()) return false;
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
@@ -339,9 +303,9 @@ void SameResultSave(benchmark::State& state) {
     const std::string folder = Folder().path().string();
     const std::string file = (Folder().path() / "same-result.txt").string();
     const std::string temp = (Folder().path() / ".same-result.txt.tmp").string();
-    if (!DurableSave(Table(), folder, file, temp) || testing::ReadBytes(file) != SavedBytes())
+    if (!DurableSave(Table(), kMemo, folder, file, temp) || testing::ReadBytes(file) != SavedBytes())
         state.SkipWithError("the same-result save writes other bytes than Quillon");
-    for (auto _ : state) benchmark::DoNotOptimize(DurableSave(Table(), folder, file, temp));
+    for (auto _ : state) benchmark::DoNotOptimize(DurableSave(Table(), kMemo, folder, file, temp));
 }
 
 // A configuration file of `rows` channel lines as Quillon writes them.
@@ -368,64 +332,19 @@ void QuillonLoad(benchmark::State& state, int rows) {
     if (document.ChannelCount() != rows) state.SkipWithError("wrong channel count");
 }
 
-// The same cells as plainly as it goes: one read of the whole file, then each channel line
-// cut at its commas (CR bytes dropped) into the number, name, unit and mark cells. Nothing
-// is checked beyond what gives the same cells for Quillon's own files.
-struct PlainLoad {
-    std::string memo;
-    std::vector<std::array<std::string, 4>> rows;  // number, name, unit, mark
-};
-
-bool LoadPlainly(const char* file, std::vector<char>& buffer, PlainLoad& load) {
-    struct stat st;
-    const int fd = OpenRegular(file, st);
-    if (fd < 0) return false;
-    buffer.resize(static_cast<std::size_t>(st.st_size));
-    const ssize_t got = read(fd, buffer.data(), buffer.size());
-    close(fd);
-    const char* p = buffer.data();
-    const char* const end = p + (got > 0 ? got : 0);
-    std::vector<std::string> fields;
-    load.rows.clear();
-    load.rows.reserve(static_cast<std::size_t>(end - p) / 7);
-    for (int line = 0; p < end; ++line) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!nl) nl = end;
-        if (line == 1) {
-            SplitInto(p, nl, fields);
-            load.memo = fields[0];
-        } else if (line > 1) {
-            SplitInto(p, nl, fields);
-            fields.resize(4);
-            load.rows.push_back({FormatChannelNumber(line - 1), std::move(fields[2]), std::move(fields[3]),
-                                 std::string(fields[0][0] == 'T' ? kKeepMark : kConvertMark)});
-        }
-        p = nl + 1;
-    }
-    return true;
-}
-
+// The same cells by the plain reader with the same checks (SameResult.h): one read of the
+// whole file, each channel line cut at its commas into the number, name, unit and mark
+// texts of a spare row set, which is then swapped in; the old rows become the spare for the
+// next load, as the document keeps them.
 void SameResultLoad(benchmark::State& state, int rows) {
     const std::string file = ConfigFileOf(rows).string();
-    std::vector<char> buffer;
-    PlainLoad check;
-    Document document;
-    document.LoadConfigFile(file);
-    const Document& quillon = document;
-    const std::string& memo = document.Memo();
-    bool same = LoadPlainly(file.c_str(), buffer, check) && check.memo == memo &&
-                static_cast<int>(check.rows.size()) == quillon.ChannelCount();
-    for (int row = 1; same && row <= quillon.ChannelCount(); ++row)
-        for (int column : {Document::kNumber, Document::kName, Document::kUnit, Document::kSign})
-            same = same && check.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] ==
-                               quillon.Cell(column, row);
-    if (!same) state.SkipWithError("the same-result load gives other cells than Quillon");
-    // All or nothing, as Quillon's: read aside, then swapped in, the old rows let go.
-    PlainLoad table;
+    PlainFile reader;
+    std::string room;
+    PlainTable table, spare;
     for (auto _ : state) {
-        PlainLoad load;
-        benchmark::DoNotOptimize(LoadPlainly(file.c_str(), buffer, load));
-        std::swap(table, load);
+        Refusal refusal;
+        benchmark::DoNotOptimize(LoadConfigPlainly(file.c_str(), reader, room, spare, refusal));
+        std::swap(table, spare);
         benchmark::DoNotOptimize(table);
     }
 }
@@ -466,6 +385,21 @@ void QuillonSaveLong(benchmark::State& state) {
     for (auto _ : state) LongDocument().Save(file);
 }
 
+// The same file by the plain durable save, checks included.
+void SameResultSaveLong(benchmark::State& state) {
+    const std::string folder = Folder().path().string();
+    const std::string file = (Folder().path() / "long-same-result.txt").string();
+    const std::string temp = (Folder().path() / ".long-same-result.txt.tmp").string();
+    const fs::path reference = Folder().path() / "long-reference.txt";
+    LongDocument().Save(reference);
+    if (!DurableSave(LongDocument(), LongDocument().Memo(), folder, file, temp) ||
+        testing::ReadBytes(file) != testing::ReadBytes(reference))
+        state.SkipWithError("the same-result save writes other bytes than Quillon");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DurableSave(LongDocument(), LongDocument().Memo(), folder, file, temp));
+}
+
+// The floor: one write and fsync of the same bytes over the same file.
 void WriteAndFsync(benchmark::State& state) {
     const fs::path saved = Folder().path() / "long-reference.txt";
     LongDocument().Save(saved);
@@ -488,8 +422,12 @@ const int kTableBenchmarks = [] {
         ->UseRealTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
-    AddComparison({"Save 5,000 rows of 4 KiB (wall)", "Document_Save/5000_rows_4KiB", "WriteFsync/5000_rows_4KiB", 1.5,
-                   "", "real"});
+    Fastest(benchmark::RegisterBenchmark("SameResultSave/5000_rows_4KiB", SameResultSaveLong))
+        ->UseRealTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    AddComparison({"Save 5,000 rows of 4 KiB (wall)", "Document_Save/5000_rows_4KiB", "SameResultSave/5000_rows_4KiB",
+                   1.5, "WriteFsync/5000_rows_4KiB", "real"});
     Fastest(benchmark::RegisterBenchmark("ChannelTable_Save/120_rows", QuillonSave));
     Fastest(benchmark::RegisterBenchmark("SameResultSave/120_rows", SameResultSave));
     Fastest(benchmark::RegisterBenchmark("PlainWrite/120_rows", PlainWrite));
@@ -502,11 +440,9 @@ const int kTableBenchmarks = [] {
         Fastest(benchmark::RegisterBenchmark(("SameResultLoad" + n).c_str(), SameResultLoad, rows));
         Fastest(benchmark::RegisterBenchmark(("PlainRead" + n).c_str(), PlainRead, rows));
     }
-    const std::string load120 = "Load a table of 120 rows";
-    AddComparison({load120, "ChannelTable_Load/120", "SameResultLoad/120", 1.3, "PlainRead/120"});
-    // The ratio at the largest file may be no worse than at an ordinary one.
-    AddComparison({"Load a table of 5,000 rows", "ChannelTable_Load/5000", "SameResultLoad/5000", 1.0, "PlainRead/5000",
-                   "", load120});
+    AddComparison({"Load a table of 120 rows", "ChannelTable_Load/120", "SameResultLoad/120", 1.15, "PlainRead/120"});
+    AddComparison(
+        {"Load a table of 5,000 rows", "ChannelTable_Load/5000", "SameResultLoad/5000", 1.15, "PlainRead/5000"});
     return 0;
 }();
 

@@ -1,0 +1,295 @@
+#include "SameResult.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "ChannelMarks.h"
+#include "ConfigFile.h"
+#include "DataFile.h"
+#include "SafeSave.h"
+
+namespace quillon::bench {
+
+namespace {
+
+using Byte = unsigned char;
+
+// The shared lock, waiting half a second at most in steps of 10 ms. 0 or an errno.
+int Lock(int fd) {
+    for (int waited = 0;; waited += 10) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == ENOTSUP || errno == EINVAL) return 0;
+        if (errno != EWOULDBLOCK) return errno;
+        if (waited >= 500) return EBUSY;
+        const timespec step{0, 10'000'000};
+        ::nanosleep(&step, nullptr);
+    }
+}
+
+// Whether the copy ".<name>.quillon-backup" of an interrupted rewrite lies beside the file
+// opened as `fd`.
+bool LeftOverCopy(int fd) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[PATH_MAX + 32];
+    const ssize_t n = ::readlink(link, path, PATH_MAX);
+    if (n <= 0 || path[0] != '/') return false;
+    std::size_t slash = static_cast<std::size_t>(n);
+    while (path[slash - 1] != '/') --slash;
+    const std::string_view name(path + slash, static_cast<std::size_t>(n) - slash);
+    constexpr std::string_view kSuffix = ".quillon-backup";
+    if (1 + name.size() + kSuffix.size() <= 255) {
+        // The name moves one place on for the dot: from its end backwards.
+        std::memmove(path + slash + 1, path + slash, name.size());
+        path[slash] = '.';
+        std::memcpy(path + slash + 1 + name.size(), kSuffix.data(), kSuffix.size());
+        path[slash + 1 + name.size() + kSuffix.size()] = '\0';
+    } else {
+        // An over-long name gets a shortened copy's name; rare enough to take the library's.
+        const std::string copy = SaveBackupName(std::string(name));
+        std::memcpy(path + slash, copy.c_str(), copy.size() + 1);
+    }
+    struct stat st;
+    return ::lstat(path, &st) == 0;
+}
+
+bool ValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const Byte b = static_cast<Byte>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra;
+        Byte lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) extra = 1;
+        else if (b == 0xE0) extra = 2, lo = 0xA0;
+        else if (b == 0xED) extra = 2, hi = 0x9F;
+        else if (b >= 0xE1 && b <= 0xEF) extra = 2;
+        else if (b == 0xF0) extra = 3, lo = 0x90;
+        else if (b >= 0xF1 && b <= 0xF3) extra = 3;
+        else if (b == 0xF4) extra = 3, hi = 0x8F;
+        else return false;
+        if (s.size() - i <= extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const Byte c = static_cast<Byte>(s[i + k]);
+            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool ValidShiftJis(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const Byte b = static_cast<Byte>(s[i]);
+        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+        if (b < 0x81 || (b > 0x9F && b < 0xE0) || b > 0xFC || b == 0x85 || b == 0x86 || b == 0xEB || b == 0xEC ||
+            b == 0xEF)
+            return false;
+        if (++i == s.size()) return false;
+        const Byte t = static_cast<Byte>(s[i]);
+        if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+    }
+    return true;
+}
+
+bool AnyHigh(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u) return true;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<Byte>(s[i]) >= 0x80) return true;
+    return false;
+}
+
+// Cuts a line at its commas into `fields` (at most `room`), up to a NUL byte; returns the
+// number of fields, 0 for a line that begins with NUL.
+int Cut(std::string_view line, std::string_view* fields, int room) {
+    if (!line.empty() && line.front() == '\0') return 0;
+    if (const void* nul = std::memchr(line.data(), '\0', line.size()))
+        line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+    int count = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',');
+        if (count < room) fields[count] = line.substr(0, comma);
+        ++count;
+        if (comma == std::string_view::npos) return count;
+        line.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+bool PlainFile::Open(const char* path, bool whole, std::size_t first, Refusal& refusal) {
+    Close();
+    fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) return refusal = Refusal::CannotOpen, false;
+    const int locked = ::flock(fd_, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
+    if (!S_ISREG(st.st_mode)) return refusal = Refusal::NotRegularFile, false;
+    if (locked) {
+        const int error = locked == EWOULDBLOCK ? Lock(fd_) : (locked == EINTR ? Lock(fd_) : locked);
+        if (error && error != ENOLCK && error != ENOTSUP && error != EINVAL)
+            return refusal = error == EBUSY ? Refusal::InUse : Refusal::CannotRead, false;
+        if (::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
+    }
+    if (LeftOverCopy(fd_)) return refusal = Refusal::BackupLeftOver, false;
+    size_ = static_cast<std::size_t>(st.st_size);
+    got_ = 0;
+    failed_ = false;
+    More(whole ? size_ : first, refusal);
+    return !failed_;
+}
+
+bool PlainFile::More(std::size_t more, Refusal& refusal) {
+    const std::size_t ask = std::min(more, size_ - got_);
+    if (ask == 0) return false;
+    if (buffer_.size() < got_ + ask) buffer_.resize(got_ + ask);
+    std::size_t read = 0;
+    while (read < ask) {
+        const ssize_t n = ::read(fd_, buffer_.data() + got_ + read, ask - read);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refusal = Refusal::CannotRead, failed_ = true, false;
+        if (n == 0) break;
+        read += static_cast<std::size_t>(n);
+    }
+    got_ += read;
+    if (read < ask) size_ = got_;
+    return read > 0;
+}
+
+void PlainFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool PlainLines::Next(std::string_view& line, std::string& room, Refusal& refusal, bool& refused) {
+    refused = false;
+    if (ended_) return false;
+    for (;;) {
+        const std::string_view all = file_->Bytes();
+        const char* const start = all.data() + pos_;
+        const std::size_t avail = all.size() - pos_;
+        const char* const nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+        std::size_t scan = nl ? static_cast<std::size_t>(nl - start) : avail;
+        const char* const eof = static_cast<const char*>(std::memchr(start, '\x1A', scan));
+        if (eof) scan = static_cast<std::size_t>(eof - start);
+        // A line not ended in the bytes at hand goes on in the file, unless it is over the cap.
+        if (!nl && !eof && scan <= cap_ && file_->More(64 * 1024, refusal)) continue;
+        if (file_->Failed()) return refused = true, false;
+        std::size_t crs = 0;
+        for (const char* cr = start; (cr = static_cast<const char*>(std::memchr(cr, '\r', scan - (cr - start))));
+             ++cr)
+            ++crs;
+        if (scan > cap_ || scan - crs + 1 > cap_) return refusal = Refusal::LineTooLong, refused = true, false;
+        const bool there = (nl && !eof) || scan > crs;
+        if (nl && !eof) {
+            pos_ += scan + 1;
+        } else {
+            pos_ = all.size();
+            ended_ = true;
+        }
+        if (!there) return false;
+        if (crs == 0) {
+            line = std::string_view(start, scan);
+        } else {
+            room.clear();
+            for (std::size_t i = 0; i < scan; ++i)
+                if (start[i] != '\r') room += start[i];
+            line = room;
+        }
+        return true;
+    }
+}
+
+void PlainLook::Add(std::string_view line) {
+    if (first) bom = line.substr(0, 3) == "\xEF\xBB\xBF";
+    first = false;
+    if (bom || !utf8 || !AnyHigh(line)) return;
+    nonAscii = true;
+    utf8 = ValidUtf8(line);
+    if (utf8 && shiftJis) shiftJis = ValidShiftJis(line);
+}
+
+bool ReadHeaderPlainly(const char* path, PlainFile& file, std::string& room, PlainHeader& header,
+                       Refusal& refusal) {
+    if (!file.Open(path, false, 16 * 1024, refusal)) return false;
+    PlainLines lines(&file, kMaxDataLineBytes);
+    PlainLook look;
+    std::string_view line, fields[kMaxChannels + 1];
+    bool refused;
+    const auto next = [&] {
+        if (lines.Next(line, room, refusal, refused)) return look.Add(line), true;
+        if (!refused) refusal = Refusal::NotEnoughLines;
+        return false;
+    };
+    if (!next() || !next()) return false;
+    header.channels = Cut(line, fields, kMaxChannels + 1);
+    const int n = header.channels > kMaxChannels ? 0 : header.channels;
+    header.names.assign(fields, fields + n);
+    for (std::vector<std::string>* list : {&header.memos, &header.units}) {
+        if (!next()) return false;
+        const int count = std::min(Cut(line, fields, n), n);
+        list->reserve(static_cast<std::size_t>(n));
+        list->assign(fields, fields + count);
+        list->resize(static_cast<std::size_t>(n));
+    }
+    file.Close();
+    if (header.channels > kMaxChannels) return refusal = Refusal::TooManyChannels, false;
+    header.utf8 = look.Plain();
+    return true;
+}
+
+bool LoadConfigPlainly(const char* path, PlainFile& file, std::string& room, PlainTable& table, Refusal& refusal) {
+    if (!file.Open(path, true, 0, refusal)) return false;
+    PlainLines lines(&file, kMaxConfigLineBytes);
+    PlainLook look;
+    std::string_view line, fields[4];
+    bool refused;
+    for (int k = 0; k < 2; ++k) {
+        if (!lines.Next(line, room, refusal, refused)) {
+            if (!refused) refusal = Refusal::NotEnoughLines;
+            return false;
+        }
+        look.Add(line);
+        if (k == 0) table.titled = line == kConfigTitle;
+        if (k == 1) table.memo.assign(Cut(line, fields, 1) > 0 ? fields[0] : std::string_view());
+    }
+    int n = 0;
+    char number[16];
+    while (lines.Next(line, room, refusal, refused)) {
+        if (n == kMaxConfigChannels) return refusal = Refusal::TooManyChannels, false;
+        look.Add(line);
+        std::fill(std::begin(fields), std::end(fields), std::string_view());
+        Cut(line, fields, 4);
+        if (table.rows.size() == static_cast<std::size_t>(n)) table.rows.emplace_back();
+        std::array<std::string, 4>& row = table.rows[static_cast<std::size_t>(n++)];
+        const int width = std::snprintf(number, sizeof number, "%4d", n);
+        row[0].assign(number, static_cast<std::size_t>(width));
+        row[1].assign(fields[2]);
+        row[2].assign(fields[3]);
+        row[3].assign(!fields[0].empty() && fields[0][0] == 'T' ? kKeepMark : kConvertMark);
+    }
+    if (refused) return false;
+    file.Close();
+    table.count = n;
+    table.utf8 = look.Plain();
+    return true;
+}
+
+}  // namespace quillon::bench

@@ -1,0 +1,176 @@
+// The same output as quillon-cli, written plainly, for the benchmark's inputs: the readers
+// of SameResult.h (the same checks), iconv for Shift-JIS text that is not ASCII, one
+// output buffer written in large pieces.
+//   plain_cli check CONFIG DATA...    each data file's fit, in the order given, one thread
+//   plain_cli show CONFIG             show --format json of a configuration file
+// Differences between a configuration and a data file are counted, not worded: the
+// benchmark's data files all fit, and the benchmark compares the outputs before it times.
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "ChannelMarks.h"
+#include "SameResult.h"
+
+using namespace quillon;
+using namespace quillon::bench;
+
+namespace {
+
+std::string out;
+
+void Flush() {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(1, out.data() + done, out.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.clear();
+}
+
+bool Ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Shift-JIS as UTF-8, appended to `to`; invalid bytes as U+FFFD.
+void AppendUtf8(std::string& to, std::string_view sjis) {
+    if (Ascii(sjis)) {
+        to.append(sjis);
+        return;
+    }
+    static iconv_t cd = iconv_open("UTF-8", "CP932");
+    char buffer[4096];
+    char* in = const_cast<char*>(sjis.data());
+    std::size_t left = sjis.size();
+    while (left > 0) {
+        char* o = buffer;
+        std::size_t room = sizeof buffer;
+        const std::size_t r = iconv(cd, &in, &left, &o, &room);
+        to.append(buffer, static_cast<std::size_t>(o - buffer));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            to.append("\xEF\xBF\xBD");
+            ++in;
+            --left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+void AppendJson(std::string& to, std::string_view utf8) {
+    to += '"';
+    for (char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            to += '\\';
+            to += c;
+        } else if (c == '\n') {
+            to += "\\n";
+        } else if (c == '\t') {
+            to += "\\t";
+        } else if (b < 0x20) {
+            char text[8];
+            std::snprintf(text, sizeof text, "\\u%04X", b);
+            to += text;
+        } else {
+            to += c;
+        }
+    }
+    to += '"';
+}
+
+void AppendHex(std::string& to, std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    const std::size_t at = to.size();
+    to.resize(at + 2 * bytes.size());
+    char* p = &to[at];
+    for (unsigned char b : bytes) {
+        *p++ = digits[b >> 4];
+        *p++ = digits[b & 15];
+    }
+}
+
+std::string text;  // one decoded text at a time
+
+void AppendText(const char* key, std::string_view sjis) {
+    text.clear();
+    AppendUtf8(text, sjis);
+    out.append("\"").append(key).append("\": ");
+    AppendJson(out, text);
+    out.append(", \"").append(key).append("_sjis\": \"");
+    AppendHex(out, sjis);
+    out += '"';
+}
+
+int Show(const char* path) {
+    PlainFile file;
+    std::string room;
+    PlainTable table;
+    Refusal refusal;
+    if (!LoadConfigPlainly(path, file, room, table, refusal)) return 2;
+    int converted = 0;
+    for (int r = 0; r < table.count; ++r) converted += table.rows[static_cast<std::size_t>(r)][3] == kConvertMark;
+    out.append("{\"file\": ");
+    AppendJson(out, path);
+    out.append(", \"kind\": \"config\", ");
+    AppendText("memo", table.memo);
+    out.append(", \"channels\": ").append(std::to_string(table.count));
+    out.append(", \"converted\": ").append(std::to_string(converted)).append(", \"rows\": [");
+    for (int r = 0; r < table.count; ++r) {
+        const auto& row = table.rows[static_cast<std::size_t>(r)];
+        out.append(r ? ",\n  " : "\n  ").append("{\"number\": ").append(std::to_string(r + 1));
+        out.append(", \"convert\": ").append(row[3] == kConvertMark ? "true" : "false").append(", ");
+        AppendText("name", row[1]);
+        out.append(", ");
+        AppendText("unit", row[2]);
+        out += '}';
+        if (out.size() >= 64 * 1024) Flush();
+    }
+    out.append(table.count ? "\n]}\n" : "]}\n");
+    Flush();
+    return 0;
+}
+
+int Check(int files, char** paths) {
+    PlainFile file;
+    std::string room;
+    PlainTable config;
+    PlainHeader header;
+    Refusal refusal;
+    if (!LoadConfigPlainly(paths[0], file, room, config, refusal)) return 2;
+    int result = 0;
+    for (int k = 1; k < files; ++k) {
+        if (!ReadHeaderPlainly(paths[k], file, room, header, refusal)) return 2;
+        int differences = header.channels == config.count ? 0 : 1;
+        for (int c = 0; c < std::min(header.channels, config.count); ++c) {
+            const auto& row = config.rows[static_cast<std::size_t>(c)];
+            differences += row[1] != header.names[static_cast<std::size_t>(c)] ||
+                           row[2] != header.units[static_cast<std::size_t>(c)];
+        }
+        out.append(paths[k]);
+        if (differences == 0) {
+            out.append(": 適合します（").append(std::to_string(header.channels)).append(" チャンネル）\n");
+        } else {
+            out.append(": 適合しません（違い ").append(std::to_string(differences)).append(" 件）\n");
+            result = 1;
+        }
+        if (out.size() >= 64 * 1024) Flush();
+    }
+    Flush();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "check") == 0) return Check(argc - 2, argv + 2);
+    std::fputs("usage: plain_cli check CONFIG DATA... | show CONFIG\n", stderr);
+    return 2;
+}
