@@ -1,10 +1,12 @@
 // check: whether a configuration file still fits data files, channel by channel.
+#include <exception>
 #include <optional>
 #include <vector>
 
 #include "Cli.h"
 #include "Commands.h"
 #include "Document.h"
+#include "InOrder.h"
 #include "Text.h"
 
 namespace quillon::cli {
@@ -53,18 +55,29 @@ int RunCheck(const ParsedArguments& arguments) {
 
     int result = kSuccess;
     std::string json = "{" + JsonPath("config", configPath) + ", \"files\": [";
-    for (std::size_t k = 1; k < paths.size(); ++k) {
+    // Each data file is read and compared on every core; the results are printed in the
+    // order the files were given.
+    struct Checked {
+        std::optional<Fit> fit;
+        std::exception_ptr error;  // worded on the printing thread
+    };
+    const auto checkOne = [&](std::size_t i) {
+        Checked checked;
+        try {
+            checked.fit = config.CheckAgainst(paths[i + 1]);
+        } catch (...) {
+            checked.error = std::current_exception();
+        }
+        return checked;
+    };
+    InOrder<Checked>(paths.size() - 1, checkOne, [&](std::size_t i, Checked& checked) {
+        const std::size_t k = i + 1;
         const std::string shown = Shown(paths[k]);
         json += k > 1 ? ",\n  " : "\n  ";
         json += "{" + JsonPath("file", paths[k]);
-        std::optional<Fit> fit;
-        std::string error;
-        try {
-            fit = config.CheckAgainst(paths[k]);
-        } catch (...) {
-            error = MessageFor(std::current_exception(), FileRole::DataFile);
-        }
+        std::optional<Fit>& fit = checked.fit;
         if (!fit) {
+            const std::string error = MessageFor(checked.error, FileRole::DataFile);
             result = kFailure;
             if (format == Format::Json) {
                 json += ", \"error\": " + JsonString(error) + "}";
@@ -72,7 +85,7 @@ int RunCheck(const ParsedArguments& arguments) {
                 Print(CheckErrorLine(shown) + "\n");
                 Warn(error + "\n");
             }
-            continue;
+            return;
         }
         const std::vector<FitDifference>& differences = fit->differences;
         if (!differences.empty() && result == kSuccess) result = kDiffers;
@@ -80,15 +93,15 @@ int RunCheck(const ParsedArguments& arguments) {
             json += ", \"fits\": " + std::string(differences.empty() ? "true" : "false") +
                     ", \"config_channels\": " + std::to_string(fit->config.size()) +
                     ", \"data_channels\": " + std::to_string(fit->data.size()) + ", \"differences\": [";
-            for (std::size_t i = 0; i < differences.size(); ++i)
-                json += (i ? ",\n    " : "\n    ") + JsonDifference(*fit, differences[i]);
+            for (std::size_t d = 0; d < differences.size(); ++d)
+                json += (d ? ",\n    " : "\n    ") + JsonDifference(*fit, differences[d]);
             json += differences.empty() ? "]}" : "\n  ]}";
-            continue;
+            return;
         }
         std::string out = FitSummaryLine(shown, *fit) + "\n";
         for (const FitDifference& d : differences) out += "  " + FitDifferenceText(*fit, d) + "\n";
         Print(out);
-    }
+    });
     if (format == Format::Json) Print(json + "\n]}\n");
     return result;
 }

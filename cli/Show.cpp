@@ -13,6 +13,9 @@ std::string JsonText(const std::string& key, const std::string& bytes) {
            Hex(bytes) + "\"";
 }
 
+// How much output is gathered before it is written.
+constexpr std::size_t kPrintChunk = 64 * 1024;
+
 }  // namespace
 
 int RunShow(const ParsedArguments& arguments) {
@@ -50,6 +53,11 @@ int RunShow(const ParsedArguments& arguments) {
                    JsonText("unit", document.Cell(Document::kUnit, row));
             if (data) out += ", " + JsonText("memo", document.Cell(Document::kMemo, row));
             out += "}";
+            // Printed as it goes: the whole of a large table's output is never held at once.
+            if (out.size() >= kPrintChunk) {
+                Print(out);
+                out.clear();
+            }
         }
         Print(out + (n ? "\n]}\n" : "]}\n"));
         return 0;

@@ -51,15 +51,22 @@ std::string TsvField(const std::string& text) {
 
 std::string Hex(std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
-    std::string out;
+    std::string out(2 * bytes.size(), '\0');
+    std::size_t i = 0;
     for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
+        out[i++] = digits[b >> 4];
+        out[i++] = digits[b & 15];
     }
     return out;
 }
 
 std::string JsonString(std::string_view utf8) {
+    // Printable ASCII without a quote or a backslash stands as it is.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
+        std::string out;
+        out.reserve(utf8.size() + 2);
+        return out.append(1, '"').append(utf8).append(1, '"');
+    }
     std::string out = "\"";
     for (char32_t c : CodePoints(utf8)) {
         if (c == '"' || c == '\\') {

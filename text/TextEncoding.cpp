@@ -101,6 +101,11 @@ void Utf8Look::Add(std::string_view line) {
     if (utf8_ && shiftJis_) shiftJis_ = IsValidShiftJis(line);
 }
 
-std::string ShiftJisToUtf8(std::string_view bytes) { return Utf16ToUtf8(ShiftJisToUtf16(bytes)); }
+std::string ShiftJisToUtf8(std::string_view bytes) {
+    // Code page 932's bytes 00 to 7F are ASCII, on Linux and Windows alike: text of them
+    // alone is its own UTF-8 and needs no converter.
+    if (!HasNonAscii(bytes)) return std::string(bytes);
+    return Utf16ToUtf8(ShiftJisToUtf16(bytes));
+}
 
 }  // namespace quillon
