@@ -205,8 +205,10 @@ bool PlainLines::Next(std::string_view& line, std::string& room, Refusal& refusa
             ended_ = true;
         }
         if (!there) return false;
-        if (crs == 0) {
-            line = std::string_view(start, scan);
+        std::size_t end = scan;  // the CRs a line ends with are dropped without a copy
+        while (end > 0 && start[end - 1] == '\r') --end;
+        if (crs == scan - end) {
+            line = std::string_view(start, end);
         } else {
             room.clear();
             for (std::size_t i = 0; i < scan; ++i)

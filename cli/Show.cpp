@@ -7,10 +7,13 @@ namespace quillon::cli {
 namespace fs = std::filesystem;
 namespace {
 
-// A text of a file in JSON: decoded, and its bytes in hexadecimal.
-std::string JsonText(const std::string& key, const std::string& bytes) {
-    return JsonString(key) + ": " + JsonString(ShiftJisToUtf8(bytes)) + ", " + JsonString(key + "_sjis") + ": \"" +
-           Hex(bytes) + "\"";
+// A text of a file in JSON, appended to `out`: decoded, and its bytes in hexadecimal.
+void AppendJsonText(std::string& out, std::string_view key, const std::string& bytes) {
+    out.append(1, '"').append(key).append("\": ");
+    AppendJsonString(out, ShiftJisToUtf8(bytes));
+    out.append(", \"").append(key).append("_sjis\": \"");
+    AppendHex(out, bytes);
+    out += '"';
 }
 
 // How much output is gathered before it is written.
@@ -42,17 +45,24 @@ int RunShow(const ParsedArguments& arguments) {
     const int n = document.ChannelCount();
     if (format == Format::Json) {
         std::string out = "{" + JsonPath("file", path) + ", \"kind\": \"" + (data ? "data" : "config") + "\"";
-        if (!data) out += ", " + JsonText("memo", document.Memo());
+        if (!data) {
+            out += ", ";
+            AppendJsonText(out, "memo", document.Memo());
+        }
         out += ", \"channels\": " + std::to_string(n) +
                ", \"converted\": " + std::to_string(document.ConvertedCount()) + ", \"rows\": [";
         for (int row = 1; row <= n; ++row) {
             out += row > 1 ? ",\n  " : "\n  ";
-            out += "{\"number\": " + std::to_string(row) +
-                   ", \"convert\": " + (document.IsConverted(row) ? "true" : "false") + ", " +
-                   JsonText("name", document.Cell(Document::kName, row)) + ", " +
-                   JsonText("unit", document.Cell(Document::kUnit, row));
-            if (data) out += ", " + JsonText("memo", document.Cell(Document::kMemo, row));
-            out += "}";
+            out.append("{\"number\": ").append(std::to_string(row));
+            out.append(", \"convert\": ").append(document.IsConverted(row) ? "true" : "false").append(", ");
+            AppendJsonText(out, "name", document.Cell(Document::kName, row));
+            out += ", ";
+            AppendJsonText(out, "unit", document.Cell(Document::kUnit, row));
+            if (data) {
+                out += ", ";
+                AppendJsonText(out, "memo", document.Cell(Document::kMemo, row));
+            }
+            out += '}';
             // Printed as it goes: the whole of a large table's output is never held at once.
             if (out.size() >= kPrintChunk) {
                 Print(out);

@@ -49,25 +49,29 @@ std::string TsvField(const std::string& text) {
 
 }  // namespace
 
-std::string Hex(std::string_view bytes) {
+void AppendHex(std::string& out, std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
-    std::string out(2 * bytes.size(), '\0');
-    std::size_t i = 0;
+    std::size_t i = out.size();
+    out.resize(i + 2 * bytes.size());
     for (unsigned char b : bytes) {
         out[i++] = digits[b >> 4];
         out[i++] = digits[b & 15];
     }
+}
+
+std::string Hex(std::string_view bytes) {
+    std::string out;
+    AppendHex(out, bytes);
     return out;
 }
 
-std::string JsonString(std::string_view utf8) {
+void AppendJsonString(std::string& out, std::string_view utf8) {
     // Printable ASCII without a quote or a backslash stands as it is.
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
-        std::string out;
-        out.reserve(utf8.size() + 2);
-        return out.append(1, '"').append(utf8).append(1, '"');
+        out.append(1, '"').append(utf8).append(1, '"');
+        return;
     }
-    std::string out = "\"";
+    out += '"';
     for (char32_t c : CodePoints(utf8)) {
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -84,7 +88,13 @@ std::string JsonString(std::string_view utf8) {
             AppendUtf8(out, c);
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string JsonString(std::string_view utf8) {
+    std::string out;
+    AppendJsonString(out, utf8);
+    return out;
 }
 
 int TerminalColumns(std::string_view utf8) {

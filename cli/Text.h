@@ -14,10 +14,12 @@ namespace quillon::cli {
 
 // The bytes as upper-case hexadecimal digits, two per byte: "8C76".
 std::string Hex(std::string_view bytes);
+void AppendHex(std::string& out, std::string_view bytes);  // the same, appended
 
 // A JSON string, quotes included: '"', '\' and control characters escaped, everything
 // else as UTF-8.
 std::string JsonString(std::string_view utf8);
+void AppendJsonString(std::string& out, std::string_view utf8);  // the same, appended
 
 // The columns a text takes on a terminal: 2 for East Asian wide and full-width
 // characters, 0 for combining marks, 1 for anything else.

@@ -8,6 +8,8 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,8 +36,14 @@ void Flush() {
 }
 
 bool Ascii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
 }
 
@@ -65,8 +73,13 @@ void AppendUtf8(std::string& to, std::string_view sjis) {
 
 void AppendJson(std::string& to, std::string_view utf8) {
     to += '"';
-    for (char c : utf8) {
+    std::size_t run = 0;  // bytes that stand as they are, not appended yet
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && c != '"' && c != '\\') continue;
+        to.append(utf8.data() + run, i - run);
+        run = i + 1;
         if (c == '"' || c == '\\') {
             to += '\\';
             to += c;
@@ -74,14 +87,13 @@ void AppendJson(std::string& to, std::string_view utf8) {
             to += "\\n";
         } else if (c == '\t') {
             to += "\\t";
-        } else if (b < 0x20) {
+        } else {
             char text[8];
             std::snprintf(text, sizeof text, "\\u%04X", b);
             to += text;
-        } else {
-            to += c;
         }
     }
+    to.append(utf8.data() + run, utf8.size() - run);
     to += '"';
 }
 
