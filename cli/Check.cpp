@@ -70,6 +70,7 @@ int RunCheck(const ParsedArguments& arguments) {
         }
         return checked;
     };
+    std::string text;  // text output not written yet: written in pieces, and before a warning
     InOrder<Checked>(paths.size() - 1, checkOne, [&](std::size_t i, Checked& checked) {
         const std::size_t k = i + 1;
         const std::string shown = Shown(paths[k]);
@@ -82,7 +83,8 @@ int RunCheck(const ParsedArguments& arguments) {
             if (format == Format::Json) {
                 json += ", \"error\": " + JsonString(error) + "}";
             } else {
-                Print(CheckErrorLine(shown) + "\n");
+                Print(text + CheckErrorLine(shown) + "\n");
+                text.clear();
                 Warn(error + "\n");
             }
             return;
@@ -98,10 +100,14 @@ int RunCheck(const ParsedArguments& arguments) {
             json += differences.empty() ? "]}" : "\n  ]}";
             return;
         }
-        std::string out = FitSummaryLine(shown, *fit) + "\n";
-        for (const FitDifference& d : differences) out += "  " + FitDifferenceText(*fit, d) + "\n";
-        Print(out);
+        text += FitSummaryLine(shown, *fit) + "\n";
+        for (const FitDifference& d : differences) text += "  " + FitDifferenceText(*fit, d) + "\n";
+        if (text.size() >= 64 * 1024) {
+            Print(text);
+            text.clear();
+        }
     });
+    if (!text.empty()) Print(text);
     if (format == Format::Json) Print(json + "\n]}\n");
     return result;
 }
