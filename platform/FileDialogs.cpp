@@ -1,12 +1,15 @@
 #include "FileDialogs.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTreeView>
@@ -135,41 +138,56 @@ bool TFileDialog::Execute() {
         SetChosen(*next_);
         return true;
     }
-    // A dialog for this run alone: nothing of it, its completion pop-up included, outlives
-    // the run. What a dialog offers comes from FileName and the run's last folder.
-    std::unique_ptr<QFileDialog> made;
-    std::optional<OwnUserRegistry> ownRegistry(std::in_place);
-    made = std::make_unique<QFileDialog>(owner_);
-    QFileDialog& dialog = *made;
-    // Qt's own dialog: the desktop's native ones refuse names of files that do not exist.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters_);
+    // The window's dialog, made at its first run and kept for the next ones (it opens at
+    // once then); it is gone with the window, so nothing of it outlives the program's run.
+    // What a dialog offers comes from FileName and the run's last folder each time.
+    std::optional<OwnUserRegistry> ownRegistry;
+    if (!dialog_) {
+        ownRegistry.emplace();
+        dialog_ = new QFileDialog(owner_);
+        // Qt's own dialog: the desktop's native ones refuse names of files that do not exist.
+        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        dialog_->setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog_->setFileMode(QFileDialog::AnyFile);
+        dialog_->setNameFilters(filters_);
+        // The list shows the descriptions as they stand, while the patterns stay Qt's ("*"
+        // for every file).
+        if (auto* types = dialog_->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < types->count() && i < descriptions_.size(); ++i)
+                types->setItemText(i, descriptions_[i]);
+    }
+    QFileDialog& dialog = *dialog_;
     dialog.selectNameFilter(filters_.value(0));
-    // The list shows the descriptions as they stand, while the patterns stay Qt's ("*"
-    // for every file).
-    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-        for (int i = 0; i < types->count() && i < descriptions_.size(); ++i) types->setItemText(i, descriptions_[i]);
     if (!FileName.isEmpty()) {
         dialog.selectFile(FileName);
         // Offered selected, so that typing replaces it.
         if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->selectAll();
-    } else if (!LastFolder().isEmpty()) {
-        dialog.setDirectory(LastFolder());
+    } else {
+        // No name of its own: nothing typed in an earlier run of it is offered again.
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+        if (!LastFolder().isEmpty()) dialog.setDirectory(LastFolder());
     }
 #ifndef _WIN32
     WidenSizeAndDateColumns(dialog);
 #endif
     ownRegistry.reset();
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // The name box's completion pop-up may still be up when the dialog closes; the kept
+    // dialog takes it along out of sight.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+        if (completer->popup()) completer->popup()->hide();
     if (chosen)
         SetChosen(dialog.selectedFiles().first());
     else
         LastFolder() = dialog.directory().absolutePath();
-    ownRegistry.emplace();
-    made.reset();
     return chosen;
+}
+
+TFileDialog::~TFileDialog() {
+    // Qt's dialog writes its state back as it goes: to nothing that lasts (see OwnUserRegistry).
+    if (!dialog_) return;
+    [[maybe_unused]] OwnUserRegistry ownRegistry;
+    delete dialog_.data();
 }
 
 }  // namespace quillon

@@ -1,15 +1,18 @@
 // The open-file and save-file dialogs of the windows: one object per dialog, each
-// remembering the name last chosen in it. Each run shows a new Qt dialog that is gone when
-// the run ends; within a run of the program, a dialog without a name of its own starts in
-// the folder the previous dialog ended in. A test tells a dialog what its next Execute()
+// remembering the name last chosen in it. Its Qt dialog is made at its first run and kept
+// with the window for the next (so it opens at once), and is gone with the window; its
+// state reaches no settings file or registry key. Within a run of the program, a dialog
+// without a name of its own starts in the folder the previous dialog ended in. A test tells a dialog what its next Execute()
 // answers, and it answers that without showing anything.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace quillon {
@@ -21,6 +24,7 @@ public:
 
     // `filter` pairs descriptions and patterns with "|": "Text(*.txt)|*.txt|All(*.*)|*.*".
     TFileDialog(Kind kind, const QString& filter, QWidget* owner);
+    ~TFileDialog() override;
 
     // Runs the dialog. Returns true with FileName set to the chosen path, false when the
     // user cancels. An open dialog returns a typed name even when no such file exists and
@@ -46,6 +50,7 @@ private:
     QStringList filters_;
     QStringList descriptions_;
     QWidget* owner_;
+    QPointer<QFileDialog> dialog_;  // made at the first run, a child of the owner
     std::optional<QString> next_;
     bool answerSet_ = false;
 };

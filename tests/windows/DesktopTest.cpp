@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDebug>
 #include <QDirIterator>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDatabase>
@@ -322,7 +323,8 @@ const DialogCase kDialogs[] = {
 };
 
 // Each dialog shows the design's filters and offers the name last chosen in it, selected;
-// a cancel does not change what it offers; nothing of a dialog stays behind.
+// a cancel does not change what it offers; each button's Qt dialog is made once and kept,
+// hidden, for its next runs, and nothing else of a dialog stays behind.
 TEST_F(OpenWindow, RealDialogsOfferTheLastChosenNameAndLeaveNothingBehind) {
     WriteBytes(dir / "d.csv", "t\nP1\nm\nmm\n");
     WriteBytes(dir / "c.txt", kTitle + "\r\nmemo\r\nT,1,a,u\r\n");
@@ -332,10 +334,12 @@ TEST_F(OpenWindow, RealDialogsOfferTheLastChosenNameAndLeaveNothingBehind) {
     int i = 0;
     for (const DialogCase& c : kDialogs) {
         SCOPED_TRACE(c.dialog);
-        const int topLevels = QApplication::topLevelWidgets().size();
+        const QWidgetList before = QApplication::topLevelWidgets();
         QStringList filters;
         bool allShowsNoExtension = false;
+        QList<QFileDialog*> shown;
         OnNextDialog([&](QFileDialog* dialog) {
+            shown << dialog;
             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             for (int k = 0; k < types->count(); ++k) filters << types->itemText(k);
             types->setCurrentIndex(1);
@@ -354,19 +358,27 @@ TEST_F(OpenWindow, RealDialogsOfferTheLastChosenNameAndLeaveNothingBehind) {
         EXPECT_TRUE(allShowsNoExtension);
         EXPECT_EQ(Dialog(c.dialog)->FileName, chosen[i]);
         QApplication::processEvents();
-        for (QWidget* w : QApplication::topLevelWidgets())
+        // What the run left: the kept dialog and its completion pop-up, hidden.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
             EXPECT_TRUE(w == window.get() || !w->isVisible()) << w->metaObject()->className();
-        EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels);
+            if (before.contains(w) || w == shown.value(0)) continue;
+            bool popup = false;
+            for (QCompleter* completer : shown.value(0)->findChildren<QCompleter*>()) popup |= completer->popup() == w;
+            EXPECT_TRUE(popup) << w->metaObject()->className();
+        }
+        const int afterFirst = QApplication::topLevelWidgets().size();
 
         // Typed, then cancelled: the next run offers the chosen name again, selected.
         QStringList offered;
         OnNextDialog([&](QFileDialog* dialog) {
+            shown << dialog;
             offered << FileNameBox(dialog)->text() << FileNameBox(dialog)->selectedText();
             QTest::keyClicks(FileNameBox(dialog), "typed");
             dialog->reject();
         });
         Click(c.button);
         OnNextDialog([&](QFileDialog* dialog) {
+            shown << dialog;
             offered << FileNameBox(dialog)->text() << FileNameBox(dialog)->selectedText()
                     << QDir(dialog->directory()).absolutePath();
             dialog->reject();
@@ -374,9 +386,27 @@ TEST_F(OpenWindow, RealDialogsOfferTheLastChosenNameAndLeaveNothingBehind) {
         Click(c.button);
         const QString name = QFileInfo(chosen[i]).fileName();
         EXPECT_EQ(offered, QStringList({name, name, name, name, folder}));
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_TRUE(shown[0] == shown[1] && shown[1] == shown[2]) << "a dialog made anew";
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), afterFirst);
         EXPECT_EQ(Dialog(c.dialog)->FileName, chosen[i]);
         ++i;
     }
+}
+
+// A kept dialog without a name of its own offers none: what was typed in it and cancelled
+// is gone at its next run.
+TEST_F(OpenWindow, ADialogWithoutANameOffersNothingTypedBefore) {
+    QStringList offered;
+    for (int run = 0; run < 2; ++run) {
+        OnNextDialog([&](QFileDialog* dialog) {
+            offered << FileNameBox(dialog)->text();
+            QTest::keyClicks(FileNameBox(dialog), "typed");
+            dialog->reject();
+        });
+        Click("BtnEdit");
+    }
+    EXPECT_EQ(offered, QStringList({"", ""}));
 }
 
 // A dialog opening for the first time starts in the folder the previous dialog was in.
