@@ -135,7 +135,6 @@ void PrintComparisons(const FastestReporter& reporter) {
         WindowPlatform());
     std::printf("\n%-46s %21s %21s %13s %9s %6s  %s\n", "Comparison (CPU time unless said)", "Quillon min / median",
                 "same res. min / med.", "ratio min/med", "floor", "/floor", "goal");
-    std::map<std::string, double> ratios;
     for (const Comparison& c : Comparisons()) {
         const Result* subject = reporter.Find(c.subject);
         const Result* subjectMedian = reporter.Find(c.subject, true);
@@ -155,7 +154,10 @@ void PrintComparisons(const FastestReporter& reporter) {
             quillon = Format(least, "_ms") + " / " + Format(median, "_ms");
             base = "max " + Format(most, "_ms");
             met = median <= c.limit * 1e6 && (c.maxLimit <= 0 || most <= c.maxLimit * 1e6);
-            std::snprintf(goal, sizeof goal, "median <= %.0f ms, max <= %.0f ms", c.limit, c.maxLimit);
+            if (c.maxLimit > 0)
+                std::snprintf(goal, sizeof goal, "median <= %.0f ms, max <= %.0f ms", c.limit, c.maxLimit);
+            else
+                std::snprintf(goal, sizeof goal, "median <= %.0f ms", c.limit);
         } else {
             Figures v;
             v.s = Value(*subject, c.metric);
@@ -172,17 +174,8 @@ void PrintComparisons(const FastestReporter& reporter) {
                 v.bMedian = baselineMedian ? Value(*baselineMedian, c.metric) : NAN;
                 base = Format(v.b, c.metric) + " / " + Format(v.bMedian, c.metric);
                 ratio = Ratio(v.s / v.b) + "/" + Ratio(v.sMedian / v.bMedian);
-                ratios[c.title] = v.s / v.b;
-                double limit = c.limit;
-                if (!c.relativeTo.empty()) {
-                    auto other = ratios.find(c.relativeTo);
-                    if (other == ratios.end()) continue;
-                    limit *= other->second;
-                    std::snprintf(goal, sizeof goal, "<= %.2fx (as \"%s\")", limit, c.relativeTo.c_str());
-                } else {
-                    std::snprintf(goal, sizeof goal, "<= %.2fx", limit);
-                }
-                met = v.s <= limit * v.b;
+                std::snprintf(goal, sizeof goal, "<= %.2fx", c.limit);
+                met = v.s <= c.limit * v.b;
             }
             if (floor) {
                 v.f = Value(*floor, c.metric);

@@ -17,7 +17,7 @@ struct Comparison {
     // same result, or another run of Quillon. Empty for a goal in absolute time.
     std::string baseline;
     // The subject may take at most limit x baseline; with no baseline, at most limit
-    // milliseconds.
+    // milliseconds (or KiB, for an amount of memory). Every goal is absolute.
     double limit;
     // When set, the benchmark name of the physical floor (the same work without its result:
     // no fields, no table, no flush), printed beside for scale; it sets no goal.
@@ -29,9 +29,6 @@ struct Comparison {
     // median_ms and max_ms (cpu_min_ms ...) of a series of window events: the goal is then
     // a median of at most limit and a maximum of at most maxLimit milliseconds.
     std::string metric = {};
-    // When set, the title of an earlier comparison: the limit is then limit x that one's
-    // ratio (a ratio that must not grow with the input).
-    std::string relativeTo = {};
     double maxLimit = 0;
 };
 

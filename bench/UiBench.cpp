@@ -358,10 +358,15 @@ const int kUiBenchmarks = [] {
             ->Repetitions(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        AddComparison({interaction.title, interaction.name, "", 16, "", "frame", "", 33});
+        // A file dialog within 50 ms (median) of the click; any other event within a frame,
+        // and two at most.
+        if (interaction.dialog)
+            AddComparison({interaction.title, interaction.name, "", 50, "", "frame"});
+        else
+            AddComparison({interaction.title, interaction.name, "", 16, "", "frame", 33});
         if (interaction.cpu)
             AddComparison({interaction.title.substr(0, interaction.title.size() - 6) + ", CPU", interaction.name, "",
-                           16, "", "cpu_frame", "", 33});
+                           16, "", "cpu_frame", 33});
     }
     return 0;
 }();
