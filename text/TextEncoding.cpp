@@ -103,8 +103,12 @@ void Utf8Look::Add(std::string_view line) {
 
 std::string ShiftJisToUtf8(std::string_view bytes) {
     // Code page 932's bytes 00 to 7F are ASCII, on Linux and Windows alike: text of them
-    // alone is its own UTF-8 and needs no converter.
-    if (!HasNonAscii(bytes)) return std::string(bytes);
+    // alone is its own UTF-8 and goes through no conversion (though, as every conversion,
+    // not where the system has no Shift-JIS at all).
+    if (!HasNonAscii(bytes)) {
+        RequireShiftJis();
+        return std::string(bytes);
+    }
     return Utf16ToUtf8(ShiftJisToUtf16(bytes));
 }
 
