@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <cstdio>
 #include <filesystem>
@@ -32,7 +33,7 @@ namespace {
 
 struct Ran {
     int status = -1;
-    double wallMs = 0, cpuMs = 0, peakKiB = 0;
+    double wallMs = 0, cpuMs = 0;
 };
 
 // Runs the program with its output into `output` (a file, or /dev/null).
@@ -54,7 +55,6 @@ Ran Run(const std::vector<std::string>& args, const std::string& output = "/dev/
     ran.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ran.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    ran.peakKiB = static_cast<double>(usage.ru_maxrss);
     return ran;
 }
 
@@ -154,9 +154,13 @@ void Time(benchmark::State& state, std::vector<std::string> args) {
         }
         state.SetIterationTime(ran.wallMs / 1e3);
         cpu += ran.cpuMs;
-        peak = std::max(peak, ran.peakKiB);
     }
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    // The peak memory of one more run, taken by the peak probe (see PeakProbe.cpp).
+    args.insert(args.begin(), QUILLON_PEAK_PROBE);
+    const std::string file = (Folder().path() / "peak.txt").string();
+    Run(args, file);
+    peak = std::atof(testing::ReadBytes(file).c_str());
     state.counters["peak_KiB"] = peak;
 }
 
@@ -207,10 +211,13 @@ const int kCliBenchmarks = [] {
         }
         AddComparison({"quillon-cli show json, " + title + ", CPU", "Cli_ShowJson/" + n, "PlainCli_ShowJson/" + n, 1.3, "",
                        "cpu_ms"});
-        // Peak memory at most twice the file's size (in KiB).
-        const double limit = 2.0 * static_cast<double>(LongConfigBytes(wide).size()) / 1024.0;
-        AddComparison({"quillon-cli show json, " + title + ", peak memory", "Cli_ShowJson/" + n, "", limit, "",
-                       "peak_KiB"});
+        // Peak memory at most twice the file's size (in KiB), for the 20 MB file: for a
+        // file of 120 KB the program's own few MiB decide it.
+        if (wide) {
+            const double limit = 2.0 * static_cast<double>(LongConfigBytes(wide).size()) / 1024.0;
+            AddComparison({"quillon-cli show json, " + title + ", peak memory", "Cli_ShowJson/" + n, "", limit, "",
+                           "peak_KiB"});
+        }
     }
     // Preview reads at most 16 MiB whatever the size: its time against the file's size.
     for (auto [name, size] : {std::pair{"1_MB", 1'000'000ull}, std::pair{"1_GB", 1'000'000'000ull}}) {
