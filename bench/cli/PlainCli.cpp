@@ -130,7 +130,9 @@ int Show(const char* path) {
     for (int r = 0; r < table.count; ++r) converted += table.rows[static_cast<std::size_t>(r)][3] == kConvertMark;
     out.append("{\"file\": ");
     AppendJson(out, path);
-    out.append(", \"kind\": \"config\", ");
+    out.append(", \"file_bytes\": \"");
+    AppendHex(out, path);
+    out.append("\", \"kind\": \"config\", ");
     AppendText("memo", table.memo);
     out.append(", \"channels\": ").append(std::to_string(table.count));
     out.append(", \"converted\": ").append(std::to_string(converted)).append(", \"rows\": [");
