@@ -23,27 +23,29 @@ namespace {
 
 using Byte = unsigned char;
 
-// The shared lock, waiting half a second at most in steps of 10 ms. 0 or an errno.
-int Lock(int fd) {
+// The shared lock, waiting 300 ms at most in steps of 10 ms; whether it is held (not on a
+// file system without locks, nor when another program keeps it longer).
+bool Lock(int fd) {
     for (int waited = 0;; waited += 10) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return 0;
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
-        if (errno == ENOLCK || errno == ENOTSUP || errno == EINVAL) return 0;
-        if (errno != EWOULDBLOCK) return errno;
-        if (waited >= 500) return EBUSY;
+        if (errno != EWOULDBLOCK || waited >= 300) return false;
         const timespec step{0, 10'000'000};
         ::nanosleep(&step, nullptr);
     }
 }
 
-// Whether the copy ".<name>.quillon-backup" of an interrupted rewrite lies beside the file
-// opened as `fd`.
-bool LeftOverCopy(int fd) {
+// The copy ".<name>.quillon-backup" of an interrupted rewrite beside the file opened as
+// `fd` (status `file`): Refusal::BackupLeftOver for one that a save by someone who may write
+// the file can have made, InUse for such a copy younger than 10 s met without the lock (a
+// rewrite may be running), or nothing (CannotOpen stands for none) for no copy or anyone
+// else's file at that name.
+Refusal LeftOverCopy(int fd, const struct stat& file, bool locked) {
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char path[PATH_MAX + 32];
     const ssize_t n = ::readlink(link, path, PATH_MAX);
-    if (n <= 0 || path[0] != '/') return false;
+    if (n <= 0 || path[0] != '/') return Refusal::CannotOpen;
     std::size_t slash = static_cast<std::size_t>(n);
     while (path[slash - 1] != '/') --slash;
     const std::string_view name(path + slash, static_cast<std::size_t>(n) - slash);
@@ -59,8 +61,13 @@ bool LeftOverCopy(int fd) {
         const std::string copy = SaveBackupName(std::string(name));
         std::memcpy(path + slash, copy.c_str(), copy.size() + 1);
     }
-    struct stat st;
-    return ::lstat(path, &st) == 0;
+    struct stat copy;
+    if (::lstat(path, &copy) != 0) return Refusal::CannotOpen;
+    if (!S_ISREG(copy.st_mode) || !(copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid ||
+                                     (copy.st_gid == file.st_gid && (file.st_mode & S_IWGRP))))
+        return Refusal::CannotOpen;
+    if (!locked && std::time(nullptr) - copy.st_ctime < 10) return Refusal::InUse;
+    return Refusal::BackupLeftOver;
 }
 
 bool ValidUtf8(std::string_view s) {
@@ -138,17 +145,14 @@ bool PlainFile::Open(const char* path, bool whole, std::size_t first, Refusal& r
     Close();
     fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) return refusal = Refusal::CannotOpen, false;
-    const int locked = ::flock(fd_, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
     struct stat st;
     if (::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
     if (!S_ISREG(st.st_mode)) return refusal = Refusal::NotRegularFile, false;
-    if (locked) {
-        const int error = locked == EWOULDBLOCK ? Lock(fd_) : (locked == EINTR ? Lock(fd_) : locked);
-        if (error && error != ENOLCK && error != ENOTSUP && error != EINVAL)
-            return refusal = error == EBUSY ? Refusal::InUse : Refusal::CannotRead, false;
-        if (::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
-    }
-    if (LeftOverCopy(fd_)) return refusal = Refusal::BackupLeftOver, false;
+    const bool locked = Lock(fd_);
+    const Refusal copy = LeftOverCopy(fd_, st, locked);
+    if (copy != Refusal::CannotOpen) return refusal = copy, false;
+    // The size once the lock is held.
+    if (::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
     size_ = static_cast<std::size_t>(st.st_size);
     got_ = 0;
     failed_ = false;

@@ -1,6 +1,7 @@
 // Plain code that reads the same files to the same result as Quillon's readers, with the
 // same checks: a regular file opened without blocking, the shared lock a rewrite in place
-// holds (half a second's wait at most), the leftover copy of an interrupted rewrite, the
+// holds (300 ms's wait at most, then on without it), the leftover copy of an interrupted
+// rewrite (a young one met without the lock taken for a rewrite running), the
 // line caps counted as the readers count them, CR bytes dropped, a 1A byte ending the file,
 // the look for UTF-8, the channel caps. It is written straight, without the layers:
 // file descriptors, one buffer kept from call to call, memchr, texts cut into kept rooms.
