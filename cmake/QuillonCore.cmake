@@ -28,12 +28,14 @@ if(WIN32)
   list(APPEND QUILLON_OS_SOURCES
     ${QUILLON_SOURCE_DIR}/os/ReadableFileWindows.cpp
     ${QUILLON_SOURCE_DIR}/os/SafeSaveWindows.cpp
+    ${QUILLON_SOURCE_DIR}/os/SystemMessageWindows.cpp
   )
 else()
   list(APPEND QUILLON_TEXT_SOURCES ${QUILLON_SOURCE_DIR}/text/ShiftJisTextIconv.cpp)
   list(APPEND QUILLON_OS_SOURCES
     ${QUILLON_SOURCE_DIR}/os/ReadableFilePosix.cpp
     ${QUILLON_SOURCE_DIR}/os/SafeSavePosix.cpp
+    ${QUILLON_SOURCE_DIR}/os/SystemMessagePosix.cpp
   )
 endif()
 set(QUILLON_FORMATS_SOURCES

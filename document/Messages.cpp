@@ -7,12 +7,14 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "ConfigFile.h"
 #include "DataFile.h"
 #include "FileError.h"
 #include "Preview.h"
 #include "ShiftJisText.h"
+#include "SystemMessage.h"
 #include "TextReader.h"
 #include "Unicode.h"
 
@@ -65,10 +67,10 @@ std::string Reason(std::error_code code) {
         default: break;
         }
     }
-    // The system's own words; Windows ends them with a line break.
-    std::string message = code.message();
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
+    // The system's own words, in the user's language; a code the system has no words for
+    // by its number.
+    std::string message = SystemMessage(code);
+    if (message.empty()) message = Fill("エラー コード %1", {std::to_string(code.value())});
     return message;
 }
 
@@ -246,6 +248,10 @@ std::string MessageFor(std::exception_ptr error, FileRole role) {
             {std::to_string(e.row), std::to_string(e.bytes), std::to_string(kMaxConfigLineBytes - 1)});
     } catch (const std::bad_alloc&) {
         return "メモリが足りません。";
+    } catch (const std::system_error& e) {
+        // what() holds the library's own wording of the code, which on Windows is in the
+        // ANSI code page: the code is worded here instead.
+        return "エラーが発生しました。\n" + Reason(e.code());
     } catch (const std::exception& e) {
         return std::string("エラーが発生しました。\n") + e.what();
     } catch (...) {

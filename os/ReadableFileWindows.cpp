@@ -8,6 +8,8 @@
 #include "FileError.h"
 #include "FileStamp.h"
 #include "ReadableFile.h"
+#include "SafeSave.h"
+#include "WindowsPath.h"
 
 namespace fs = std::filesystem;
 
@@ -49,12 +51,15 @@ FileStamp StampOf(const fs::path& path) {
 ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : shown_(shown) {
     errno = 0;
     _doserrno = 0;
-    std::FILE* file = _wfopen(path.c_str(), L"rbN");  // N: not inherited by child processes
+    // In its long form, so that a path of more than 260 characters opens too.
+    const std::wstring apiPath = ApiPath(path);
+    std::FILE* file = _wfopen(apiPath.c_str(), L"rbN");  // N: not inherited by child processes
     if (!file) {
         const std::error_code openError = OpenError();
         // Windows opens no folder at all: say what it is rather than that it cannot be opened.
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) throw FileError(FileError::Kind::NotRegularFile, shown_);
+        const DWORD attributes = GetFileAttributesW(apiPath.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            throw FileError(FileError::Kind::NotRegularFile, shown_);
         throw FileError(FileError::Kind::CannotOpen, shown_, openError);
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -67,6 +72,17 @@ ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : sho
     if ((st.st_mode & _S_IFMT) != _S_IFREG) {
         std::fclose(file);
         throw FileError(FileError::Kind::NotRegularFile, shown_);
+    }
+    // A copy of the old bytes beside the file: a save that rewrote it in place was cut
+    // short, and the file may hold part of its new bytes.
+    if (!IsDevicePath(apiPath)) {
+        const std::size_t slash = apiPath.find_last_of(L'\\') + 1;
+        const std::string copyName = SaveBackupName(fs::path(apiPath.substr(slash)).u8string());
+        if (GetFileAttributesW((apiPath.substr(0, slash) + fs::u8path(copyName).wstring()).c_str()) !=
+            INVALID_FILE_ATTRIBUTES) {
+            std::fclose(file);
+            throw FileError(FileError::Kind::BackupLeftOver, (fs::u8path(shown_).parent_path() / fs::u8path(copyName)).u8string());
+        }
     }
     // Our own buffer is the only one: the stream's would copy every byte once more.
     std::setvbuf(file, nullptr, _IONBF, 0);

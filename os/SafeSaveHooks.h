@@ -34,4 +34,22 @@ extern int (*lockFile)(int fd, int operation);
 }  // namespace testing_hooks
 
 }  // namespace quillon
+#else
+namespace quillon {
+
+// Test seam: the calls of a save on Windows that put a file in another's place, whose
+// failures (each with its own state of the files afterwards, as Microsoft documents them)
+// a test cannot bring about for real. Each has the signature and GetLastError reporting of
+// the call it stands for (DWORD is unsigned long, BOOL int). A test points one at a
+// function that fails, and puts the default back afterwards; the program itself never
+// changes them.
+namespace testing_hooks {
+using ReplaceFunction = int (*)(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup,
+                                unsigned long flags);
+using MoveFunction = int (*)(const wchar_t* from, const wchar_t* to, unsigned long flags);
+extern ReplaceFunction replaceFile;  // ReplaceFileW: the new file over the old, the old one to a backup name
+extern MoveFunction moveFile;        // MoveFileExW: a new file into place, or the backup back to its name
+}  // namespace testing_hooks
+
+}  // namespace quillon
 #endif
