@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <optional>
+#include <system_error>
 #include <new>
 #ifdef _WIN32
 #include <windows.h>
@@ -15,6 +19,7 @@
 #include "FileError.h"
 #include "SafeSave.h"
 #include "TempDir.h"
+#include "Unicode.h"
 
 namespace quillon {
 namespace {
@@ -119,6 +124,46 @@ TEST(Messages, ShowPathsWithTheSystemsSeparators) {
 #else
     EXPECT_EQ(ShownPath("/d/a\\b.txt"), "/d/a\\b.txt");
 #endif
+}
+
+// A code the messages have no words of their own for is said in the system's words, in
+// the user's language and as UTF-8: on Windows FormatMessageW's text (Japanese on a
+// Japanese system), never bytes of the ANSI code page; a code the system has no text for
+// by its number.
+TEST(Messages, SayUnmappedCodesInTheSystemsOwnWords) {
+#ifdef _WIN32
+    const std::error_code network(ERROR_BAD_NETPATH, std::system_category());  // 53
+    wchar_t* text = nullptr;
+    ASSERT_NE(FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, ERROR_BAD_NETPATH, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr),
+              0u);
+    std::u16string expected(reinterpret_cast<const char16_t*>(text));
+    LocalFree(text);
+    while (!expected.empty() && (expected.back() == u'\n' || expected.back() == u'\r' || expected.back() == u' '))
+        expected.pop_back();
+    ASSERT_FALSE(expected.empty());
+    const std::string message =
+        MessageFor(std::make_exception_ptr(FileError(FileError::Kind::CannotWrite, "//server/share/a.txt", network)),
+                   FileRole::SavedFile);
+    const std::optional<std::u16string> decoded = Utf8ToUtf16(message);
+    ASSERT_TRUE(decoded) << "not UTF-8";
+    EXPECT_NE(decoded->find(expected), std::u16string::npos) << message;
+    // Japanese where the user's language is (as the Windows tests run).
+    if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE) {
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](char16_t c) { return c >= 0x3000; }))
+            << message;
+    }
+    std::printf("Error 53 here: %s\n", message.c_str());
+    const std::error_code unknown(0x2FFFFF, std::system_category());
+    EXPECT_TRUE(Contains(MessageFor(std::make_exception_ptr(FileError(FileError::Kind::CannotWrite, "a.txt", unknown)),
+                                    FileRole::SavedFile),
+                         "エラー コード " + std::to_string(0x2FFFFF)));
+#endif
+    // A system_error other than a FileError is worded the same way.
+    const std::string full = MessageFor(
+        std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_space_on_device), "what")),
+        FileRole::SavedFile);
+    EXPECT_TRUE(Contains(full, "ディスクの空き容量が足りません。")) << full;
 }
 
 // Failures the system reports, made for real, are named in the user's words whichever kind
