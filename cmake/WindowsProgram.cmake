@@ -1,10 +1,10 @@
-# The Windows program: the icon and version information as a resource, and an install
+# The Windows program: its resources (cmake/WindowsResources.cmake), and an install
 # that puts beside it what it loads: Qt's DLLs, the platform and style plug-ins, Qt's
 # Japanese texts, a qt.conf that points Qt at them, and (MinGW) the compiler's run-time
 # DLLs. (It is a GUI program, without a console window, through add_executable's WIN32.)
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsResources.cmake)
+quillon_windows_resources(quillon "計測データ符号変換構成ファイル編集" WINDOW)
 set(QUILLON_ICON ${PROJECT_SOURCE_DIR}/resources/quillon.ico)
-configure_file(${PROJECT_SOURCE_DIR}/resources/quillon.rc.in ${PROJECT_BINARY_DIR}/quillon.rc @ONLY)
-target_sources(quillon PRIVATE ${PROJECT_BINARY_DIR}/quillon.rc)
 
 # The file of an imported Qt target, whichever configuration Qt was built in.
 function(quillon_qt_file target out)
