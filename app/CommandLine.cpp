@@ -4,6 +4,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "DesktopSetUp.h"
 #include "QuillonVersion.h"
@@ -11,8 +16,28 @@
 namespace quillon {
 namespace {
 
+// Writes text as quillon-cli does: on Linux the UTF-8 bytes; on Windows through the
+// console's Unicode interface where the stream is a console (the parent's console, which a
+// window program started from one is not given by itself), else, redirected to a file or
+// a pipe, the UTF-8 bytes with "\n" line ends, never the ANSI code page.
 void Print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+#ifdef _WIN32
+    const DWORD which = stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    if ((handle == nullptr || handle == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+        handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        const auto* data = reinterpret_cast<const wchar_t*>(text.utf16());
+        for (DWORD left = static_cast<DWORD>(text.size()), written = 0; left > 0; data += written, left -= written)
+            if (!WriteConsoleW(handle, data, left, &written, nullptr) || written == 0) break;
+        return;
+    }
+    _setmode(_fileno(stream), _O_BINARY);
+#endif
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
 

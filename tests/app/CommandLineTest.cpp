@@ -16,13 +16,12 @@ struct ProgramRun {
     QString out, err;
 };
 
-// What the program wrote: text in the locale's encoding (on Windows the ANSI code page,
-// with CR LF line ends).
+// What the program wrote, redirected to a pipe: UTF-8 with "\n" line ends on every system,
+// as quillon-cli writes.
 QString Text(const QByteArray& bytes) {
-    QString text = QString::fromLocal8Bit(bytes);
-#ifdef _WIN32
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-#endif
+    EXPECT_FALSE(bytes.contains("\r\n")) << bytes.constData();
+    const QString text = QString::fromUtf8(bytes);
+    EXPECT_EQ(text.toUtf8(), bytes) << "not UTF-8";
     return text;
 }
 
