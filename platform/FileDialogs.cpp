@@ -39,9 +39,11 @@ QStringList ToQtFilters(const QString& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         const QString& description = parts[i];
         QString pattern = parts[i + 1];
-        // "*.*" would hide files without a dot in their name: Qt's own dialog, used on
-        // every system, matches the pattern as written.
+#ifndef _WIN32
+        // "*.*" would hide files without a dot in their name: Qt's own dialog matches the
+        // pattern as written. (Windows' own dialog takes "*.*" for every file.)
         if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+#endif
         // Qt takes the patterns from the last parentheses; a description that already ends
         // with them is used as it is.
         if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')')))
@@ -145,8 +147,14 @@ bool TFileDialog::Execute() {
     if (!dialog_) {
         ownRegistry.emplace();
         dialog_ = new QFileDialog(owner_);
-        // Qt's own dialog: the desktop's native ones refuse names of files that do not exist.
+#ifndef _WIN32
+        // Qt's own dialog: the Linux desktops' native ones (GTK, the portal) refuse names of
+        // files that do not exist.
         dialog_->setOption(QFileDialog::DontUseNativeDialog);
+#endif
+        // On Windows the system's own dialog, as Windows users know it (Qt's native one):
+        // with AnyFile it takes a name that does not exist in the open dialog too (Qt asks
+        // it for no FOS_FILEMUSTEXIST), and it keeps its recent folders in Windows' own places.
         dialog_->setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog_->setFileMode(QFileDialog::AnyFile);
         dialog_->setNameFilters(filters_);

@@ -1,5 +1,6 @@
 // The open-file and save-file dialogs of the windows: one object per dialog, each
-// remembering the name last chosen in it. Its Qt dialog is made at its first run and kept
+// remembering the name last chosen in it. Its dialog (Qt's own on Linux, Windows' own on
+// Windows) is made at its first run and kept
 // with the window for the next (so it opens at once), and is gone with the window; its
 // state reaches no settings file or registry key. Within a run of the program, a dialog
 // without a name of its own starts in the folder the previous dialog ended in. A test tells a dialog what its next Execute()
@@ -41,7 +42,8 @@ public:
     // For tests: the next Execute() returns this path (or a cancel, for nullopt) at once.
     void SetNextAnswer(std::optional<QString> path) { next_ = std::move(path); answerSet_ = true; }
 
-    // Qt's form of the filter ("Text(*.txt);;All(*.*) (*)"); on Linux "*.*" becomes "*".
+    // Qt's form of the filter ("Text(*.txt);;All(*.*) (*)"); except on Windows "*.*"
+    // becomes "*".
     // The dialog lists the descriptions as they stand ("Text(*.txt)", "All(*.*)").
     QStringList NameFilters() const { return filters_; }
 

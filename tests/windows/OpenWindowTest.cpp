@@ -111,8 +111,13 @@ TEST_F(OpenWindow, MenuDialogsAndTabOrderAreTheDesigns) {
     EXPECT_EQ(menu, QStringList({"N1=ファイル", "N2=新規作成", "N3=編集", "N4=保存", "N7=終了", "N5=ヘルプ",
                                  "N8=使い方", "N6=バージョン情報"}));
 
-    EXPECT_EQ(Dialog("OpenDialog1")->NameFilters(), QStringList({"標準形式データファイル(*.csv)", "すべて(*.*) (*)"}));
-    EXPECT_EQ(Dialog("OpenDialog2")->NameFilters(), QStringList({"構成ファイル(*.txt)", "すべて(*.*) (*)"}));
+#ifdef _WIN32
+    const QString all = "すべて(*.*)";  // Windows' own dialog takes "*.*" for every file
+#else
+    const QString all = "すべて(*.*) (*)";
+#endif
+    EXPECT_EQ(Dialog("OpenDialog1")->NameFilters(), QStringList({"標準形式データファイル(*.csv)", all}));
+    EXPECT_EQ(Dialog("OpenDialog2")->NameFilters(), QStringList({"構成ファイル(*.txt)", all}));
     EXPECT_EQ(Dialog("SaveDialog1")->NameFilters(), Dialog("OpenDialog2")->NameFilters());
 
     QStringList order;
