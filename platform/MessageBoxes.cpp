@@ -48,9 +48,10 @@ SaveAnswer AskToSave(QWidget* parent, const QString& question) {
     }
     QMessageBox box(QMessageBox::Warning, kCaption, question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    // The words are the program's own, in whatever language Qt's texts are.
-    box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
-    box.button(QMessageBox::Discard)->setText(QStringLiteral("保存しない"));
+    // The words are the program's own, in whatever language Qt's texts are, with the
+    // access keys Windows and Qt's Japanese texts give them (Alt+S, Alt+N; Escape cancels).
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("保存しない(&N)"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);

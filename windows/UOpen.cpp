@@ -35,6 +35,7 @@
 #include "FileDialogs.h"
 #include "FitOnScreen.h"
 #include "MessageBoxes.h"
+#include "PathLabel.h"
 #include "Place.h"
 #include "QuillonVersion.h"
 #include "ShiftJis.h"
@@ -211,7 +212,9 @@ void TOpen::CreateControls() {
     connect(BtnEdit, &QPushButton::clicked, this, &TOpen::BtnEditClick);
 
     Label3 = MakeLabel(client, "Label3", 16, 60, QStringLiteral("入力ファイル"));
-    Label5 = MakeLabel(client, "Label5", 16, 78, QStringLiteral("Label5"));
+    // The path labels leave out the middle of a path too long for the window, so that the
+    // file name shows; the tooltip gives the whole path.
+    Label5 = Place(new PathLabel(QStringLiteral("Label5"), client), "Label5", 16, 78);
     Label4 = MakeLabel(client, "Label4", 16, 96, QStringLiteral("チャンネル数"));
     Label6 = MakeLabel(client, "Label6", 104, 96, QStringLiteral("Label6"));
     Label11 = MakeLabel(client, "Label11", 216, 96, QStringLiteral("変換チャンネル数"));
@@ -270,7 +273,7 @@ void TOpen::CreateControls() {
         Place(new QCheckBox(QStringLiteral("ひずみゲージチャンネル符号変換"), client), "CBStrain", 168, 576, 217, 17);
     CBStrain->setChecked(true);
     Label8 = MakeLabel(client, "Label8", 24, 584, QStringLiteral("出力ファイル"));
-    Label9 = MakeLabel(client, "Label9", 24, 602, QStringLiteral("Label9"));
+    Label9 = Place(new PathLabel(QStringLiteral("Label9"), client), "Label9", 24, 602);
 
     BtnSave = Place(new QPushButton(QStringLiteral("保　存"), client), "BtnSave", 32, 624, 75, 25);
     BtnSave->setToolTip(QStringLiteral("符号変換構成ファイルを書き出す"));

@@ -28,6 +28,7 @@
 #include "HookGuard.h"
 #include "Messages.h"
 #include "OpenWindowFixture.h"
+#include "PathLabel.h"
 #include "TextReaderHooks.h"
 
 namespace quillon {
@@ -528,15 +529,19 @@ TEST_F(UserWork, NothingIsUnsavedAfterASaveANewTableOrALoad) {
     EXPECT_FALSE(window->HasUnsavedChanges());
 }
 
-// The question itself: Japanese buttons, 保存 the default, and Escape cancels.
+// The question itself: Japanese buttons with their access keys, 保存 the default, and
+// Escape cancels.
 TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
     const struct {
-        const char* press;  // a button's text, or nothing for Escape
+        const char* press;  // a button's text, or nothing for a key
+        Qt::Key key;        // pressed with Alt, or Escape alone
         SaveAnswer answer;
-    } cases[] = {{nullptr, SaveAnswer::Cancel},
-                 {"保存しない", SaveAnswer::Discard},
-                 {"保存", SaveAnswer::Save},
-                 {"キャンセル", SaveAnswer::Cancel}};
+    } cases[] = {{nullptr, Qt::Key_Escape, SaveAnswer::Cancel},
+                 {nullptr, Qt::Key_N, SaveAnswer::Discard},
+                 {nullptr, Qt::Key_S, SaveAnswer::Save},
+                 {"保存しない(&N)", Qt::Key_unknown, SaveAnswer::Discard},
+                 {"保存(&S)", Qt::Key_unknown, SaveAnswer::Save},
+                 {"キャンセル", Qt::Key_unknown, SaveAnswer::Cancel}};
     for (const auto& c : cases) {
         QStringList buttons;
         QString defaultButton;
@@ -546,7 +551,7 @@ TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
             for (QAbstractButton* b : box->buttons()) buttons << b->text();
             defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
             if (c.press == nullptr) {
-                QTest::keyClick(box, Qt::Key_Escape);
+                QTest::keyClick(box, c.key, c.key == Qt::Key_Escape ? Qt::NoModifier : Qt::AltModifier);
                 return;
             }
             for (QAbstractButton* b : box->buttons())
@@ -554,8 +559,8 @@ TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
         });
         EXPECT_EQ(AskToSave(nullptr, QString::fromStdString(UnsavedChangesQuestion())), c.answer);
         buttons.sort();
-        EXPECT_EQ(buttons, QStringList({"キャンセル", "保存", "保存しない"}));
-        EXPECT_EQ(defaultButton, "保存");
+        EXPECT_EQ(buttons, QStringList({"キャンセル", "保存(&S)", "保存しない(&N)"}));
+        EXPECT_EQ(defaultButton, "保存(&S)");
     }
 }
 
@@ -621,6 +626,18 @@ TEST_F(UserWork, CutCellsAndPathsShowTheirWholeTextAsATooltip) {
     EXPECT_EQ(TooltipAt(Grid()->viewport(), CellCentre(1, 3)), "") << "a mark is shown whole";
     auto* label5 = Find<QLabel>("Label5");
     EXPECT_EQ(TooltipAt(label5, QPoint(5, 5)), Path(folder + "/d.csv"));
+    // The path is drawn without its middle, within the window, so that the file name shows.
+    const auto cutInTheMiddle = [](QLabel* label, const QString& name) {
+        auto* path = dynamic_cast<PathLabel*>(label);
+        ASSERT_NE(path, nullptr);
+        const QString shown = path->ShownText();
+        EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(label->text().startsWith(shown.left(shown.indexOf(QChar(0x2026))))) << shown.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), path->Room());
+        EXPECT_LE(label->x() + path->Room(), label->parentWidget()->width());
+    };
+    cutInTheMiddle(label5, "d.csv");
 
     NewTable(DataFile(2));
 #ifndef _WIN32  // Windows' temporary folder makes no path short enough to be shown whole
@@ -628,6 +645,7 @@ TEST_F(UserWork, CutCellsAndPathsShowTheirWholeTextAsATooltip) {
 #endif
     Save(QString::fromStdString((dir / folder / "out").string()));
     EXPECT_EQ(TooltipAt(Find<QLabel>("Label9"), QPoint(5, 5)), Path(folder + "/out.txt"));
+    cutInTheMiddle(Find<QLabel>("Label9"), "out.txt");
     QToolTip::hideText();
 }
 
