@@ -1,11 +1,16 @@
 #include "UHowto.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "FitOnScreen.h"
 #include "Place.h"
@@ -80,7 +85,29 @@ QString GuideText() {
     return lines.join(QLatin1Char('\n'));
 }
 
+// The smallest size the guide's font is taken down to, in pixels.
+constexpr int kSmallestGuidePixels = 10;
+
 }  // namespace
+
+// The guide's lines end where the design's font (ＭＳ ゴシック, 13 pixels, bold) fills the
+// box. A font that draws wider (another font in its place, a bold made by the system)
+// would wrap almost every line one character early: there the font is made smaller,
+// measured, until the longest line fits the box's text width. Typed lines still wrap.
+void THowTo::FitGuideFont(QPlainTextEdit* memo) {
+    const int text = memo->width() - 2 * memo->frameWidth() - memo->verticalScrollBar()->sizeHint().width() -
+                     2 * static_cast<int>(std::ceil(memo->document()->documentMargin())) - 1;
+    QFont font = memo->font();
+    while (font.pixelSize() > kSmallestGuidePixels) {
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const char* line : kGuideLines)
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(line)));
+        if (widest <= text) break;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    memo->setFont(font);
+}
 
 THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("HowTo"));
@@ -114,6 +141,7 @@ THowTo::THowTo(QWidget* parent) : QWidget(parent, Qt::Window) {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
     Memo1->setPlainText(GuideText());
+    FitGuideFont(Memo1);
 
     QScrollArea* scroll = ScrollingClient(this, client, "ClientScroll", Reach({Label1, Label2, Memo1}));
     auto* fill = new QVBoxLayout(this);

@@ -18,6 +18,11 @@ class THowTo : public QWidget {
 public:
     explicit THowTo(QWidget* parent = nullptr);
 
+    // Takes the guide box's font down in size, from the one it has, until the longest line
+    // of the guide fits the box's text width, so that no line wraps in the middle where a
+    // font draws wider than the design's; 10 pixels at the least. Done at construction.
+    static void FitGuideFont(QPlainTextEdit* memo);
+
 private:
     QLabel* Label1;
     QLabel* Label2;

@@ -253,7 +253,10 @@ TEST_F(HelpWindows, HowToWindowIsBuiltAsDesigned) {
     QPlainTextEdit* memo = Memo();
     EXPECT_EQ(memo->geometry(), QRect(24, 64, 441, 433));
     EXPECT_EQ(memo->font().family(), DesignFont(kMsGothic, 13, false).family());
-    EXPECT_EQ(memo->font().pixelSize(), 13);
+    // The design's 13 pixels wherever the guide's lines fit at that size (smaller only
+    // where the font draws wider: see below).
+    if (QFontMetrics(DesignFont(kMsGothic, 13, true)).horizontalAdvance(QString(30, QChar(0x3000))) <= 390)
+        EXPECT_EQ(memo->font().pixelSize(), 13);
     EXPECT_TRUE(memo->font().bold());
     EXPECT_FALSE(memo->isReadOnly());
     EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -272,6 +275,32 @@ TEST_F(HelpWindows, GuideHoldsTheFiftyFiveLinesExactly) {
     EXPECT_EQ(shown[3].left(5), QStringLiteral("　　　　 "));
     EXPECT_TRUE(shown[26].contains(QStringLiteral("チャンネルリス上")));
     EXPECT_TRUE(shown[28].startsWith(QStringLiteral("  （")));
+}
+
+// Every line of the guide ends where the guide ends it, whatever font draws it: none is
+// wrapped in the middle. Where the font draws wider than the design's (under Wine, a bold
+// the system makes), it is taken down in size until the longest line fits.
+TEST_F(HelpWindows, GuideKeepsItsLineBreaksWhateverTheFontsWidth) {
+    for (const int designPixels : {13, 15, 17}) {
+        SCOPED_TRACE(designPixels);
+        THowTo window;
+        auto* memo = Find<QPlainTextEdit>(&window, "Memo1");
+        if (designPixels != 13) {
+            // As a font that draws wider than the design's would: the same fitting, from a
+            // larger start.
+            QFont wide = memo->font();
+            wide.setPixelSize(designPixels);
+            memo->setFont(wide);
+            THowTo::FitGuideFont(memo);
+        }
+        Show(&window);
+        QApplication::processEvents();
+        EXPECT_LE(memo->font().pixelSize(), 13);
+        for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next())
+            EXPECT_LE(block.layout()->lineCount(), 1) << "line " << block.blockNumber() + 1 << " wrapped: "
+                                                      << block.text().toStdString();
+        window.close();
+    }
 }
 
 TEST_F(HelpWindows, GuideWrapsAtTheBoxWidthWithoutAHorizontalScrollBar) {
