@@ -12,6 +12,7 @@
 // where it has moved; where even that fails, the error names the backup.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
