@@ -255,8 +255,9 @@ TEST_F(HelpWindows, HowToWindowIsBuiltAsDesigned) {
     EXPECT_EQ(memo->font().family(), DesignFont(kMsGothic, 13, false).family());
     // The design's 13 pixels wherever the guide's lines fit at that size (smaller only
     // where the font draws wider: see below).
-    if (QFontMetrics(DesignFont(kMsGothic, 13, true)).horizontalAdvance(QString(30, QChar(0x3000))) <= 390)
+    if (QFontMetrics(DesignFont(kMsGothic, 13, true)).horizontalAdvance(QString(30, QChar(0x3000))) <= 390) {
         EXPECT_EQ(memo->font().pixelSize(), 13);
+    }
     EXPECT_TRUE(memo->font().bold());
     EXPECT_FALSE(memo->isReadOnly());
     EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
