@@ -132,10 +132,12 @@ TEST(Messages, ShowPathsWithTheSystemsSeparators) {
 // by its number.
 TEST(Messages, SayUnmappedCodesInTheSystemsOwnWords) {
 #ifdef _WIN32
-    const std::error_code network(ERROR_BAD_NETPATH, std::system_category());  // 53
+    // A failure of ReplaceFileW that put the old file back (1176).
+    const std::error_code unmapped(ERROR_UNABLE_TO_MOVE_REPLACEMENT, std::system_category());
     wchar_t* text = nullptr;
     ASSERT_NE(FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, ERROR_BAD_NETPATH, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr),
+                             nullptr, ERROR_UNABLE_TO_MOVE_REPLACEMENT, 0, reinterpret_cast<wchar_t*>(&text), 0,
+                             nullptr),
               0u);
     std::u16string expected(reinterpret_cast<const char16_t*>(text));
     LocalFree(text);
@@ -143,7 +145,7 @@ TEST(Messages, SayUnmappedCodesInTheSystemsOwnWords) {
         expected.pop_back();
     ASSERT_FALSE(expected.empty());
     const std::string message =
-        MessageFor(std::make_exception_ptr(FileError(FileError::Kind::CannotWrite, "//server/share/a.txt", network)),
+        MessageFor(std::make_exception_ptr(FileError(FileError::Kind::CannotWrite, "C:/d/a.txt", unmapped)),
                    FileRole::SavedFile);
     const std::optional<std::u16string> decoded = Utf8ToUtf16(message);
     ASSERT_TRUE(decoded) << "not UTF-8";
@@ -153,7 +155,7 @@ TEST(Messages, SayUnmappedCodesInTheSystemsOwnWords) {
         EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](char16_t c) { return c >= 0x3000; }))
             << message;
     }
-    std::printf("Error 53 here: %s\n", message.c_str());
+    std::printf("Error 1176 here: %s\n", message.c_str());
     const std::error_code unknown(0x2FFFFF, std::system_category());
     EXPECT_TRUE(Contains(MessageFor(std::make_exception_ptr(FileError(FileError::Kind::CannotWrite, "a.txt", unknown)),
                                     FileRole::SavedFile),
