@@ -167,6 +167,8 @@ bool TFileDialog::Execute() {
     QFileDialog& dialog = *dialog_;
     dialog.selectNameFilter(filters_.value(0));
     if (!FileName.isEmpty()) {
+        // The folder first: Windows' own dialog takes only the name from selectFile.
+        dialog.setDirectory(QFileInfo(FileName).absolutePath());
         dialog.selectFile(FileName);
         // Offered selected, so that typing replaces it.
         if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->selectAll();
