@@ -24,6 +24,7 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+#include <vector>
 
 #include "HookGuard.h"
 #include "Messages.h"
@@ -532,24 +533,32 @@ TEST_F(UserWork, NothingIsUnsavedAfterASaveANewTableOrALoad) {
 // The question itself: Japanese buttons with their access keys, 保存 the default, and
 // Escape cancels.
 TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
-    const struct {
+    struct Case {
         const char* press;  // a button's text, or nothing for a key
         Qt::Key key;        // pressed with Alt, or Escape alone
         SaveAnswer answer;
-    } cases[] = {{nullptr, Qt::Key_Escape, SaveAnswer::Cancel},
-                 {nullptr, Qt::Key_N, SaveAnswer::Discard},
-                 {nullptr, Qt::Key_S, SaveAnswer::Save},
-                 {"保存しない(&N)", Qt::Key_unknown, SaveAnswer::Discard},
-                 {"保存(&S)", Qt::Key_unknown, SaveAnswer::Save},
-                 {"キャンセル", Qt::Key_unknown, SaveAnswer::Cancel}};
-    for (const auto& c : cases) {
+    };
+    std::vector<Case> cases = {{nullptr, Qt::Key_Escape, SaveAnswer::Cancel},
+                               {"保存しない(&N)", Qt::Key_unknown, SaveAnswer::Discard},
+                               {"保存(&S)", Qt::Key_unknown, SaveAnswer::Save},
+                               {"キャンセル", Qt::Key_unknown, SaveAnswer::Cancel}};
+#ifndef _WIN32
+    // The access keys pressed (under Wine's offscreen platform Alt with a letter never
+    // reaches the box's shortcuts; there the shortcuts themselves are checked below).
+    cases.push_back({nullptr, Qt::Key_N, SaveAnswer::Discard});
+    cases.push_back({nullptr, Qt::Key_S, SaveAnswer::Save});
+#endif
+    for (const Case& c : cases) {
         QStringList buttons;
         QString defaultButton;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text() + "=" + b->shortcut().toString(QKeySequence::PortableText);
             defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            // Whatever happens, the box does not stay: a key that does nothing fails the case.
+            QTimer::singleShot(5000, box, [box] { box->done(-1); });
             if (c.press == nullptr) {
                 QTest::keyClick(box, c.key, c.key == Qt::Key_Escape ? Qt::NoModifier : Qt::AltModifier);
                 return;
@@ -559,7 +568,7 @@ TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
         });
         EXPECT_EQ(AskToSave(nullptr, QString::fromStdString(UnsavedChangesQuestion())), c.answer);
         buttons.sort();
-        EXPECT_EQ(buttons, QStringList({"キャンセル", "保存(&S)", "保存しない(&N)"}));
+        EXPECT_EQ(buttons, QStringList({"キャンセル=", "保存(&S)=Alt+S", "保存しない(&N)=Alt+N"}));
         EXPECT_EQ(defaultButton, "保存(&S)");
     }
 }
