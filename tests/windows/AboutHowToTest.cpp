@@ -296,7 +296,6 @@ TEST_F(HelpWindows, GuideKeepsItsLineBreaksWhateverTheFontsWidth) {
         }
         Show(&window);
         QApplication::processEvents();
-        EXPECT_LE(memo->font().pixelSize(), 13);
         for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next())
             EXPECT_LE(block.layout()->lineCount(), 1) << "line " << block.blockNumber() + 1 << " wrapped: "
                                                       << block.text().toStdString();

@@ -535,19 +535,15 @@ TEST_F(UserWork, NothingIsUnsavedAfterASaveANewTableOrALoad) {
 TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
     struct Case {
         const char* press;  // a button's text, or nothing for a key
-        Qt::Key key;        // pressed with Alt, or Escape alone
+        Qt::Key key;        // Escape
         SaveAnswer answer;
     };
     std::vector<Case> cases = {{nullptr, Qt::Key_Escape, SaveAnswer::Cancel},
                                {"保存しない(&N)", Qt::Key_unknown, SaveAnswer::Discard},
                                {"保存(&S)", Qt::Key_unknown, SaveAnswer::Save},
                                {"キャンセル", Qt::Key_unknown, SaveAnswer::Cancel}};
-#ifndef _WIN32
-    // The access keys pressed (under Wine's offscreen platform Alt with a letter never
-    // reaches the box's shortcuts; there the shortcuts themselves are checked below).
-    cases.push_back({nullptr, Qt::Key_N, SaveAnswer::Discard});
-    cases.push_back({nullptr, Qt::Key_S, SaveAnswer::Save});
-#endif
+    // The access keys are checked as the buttons' shortcuts below: a simulated Alt with a
+    // letter does not reach the box's shortcuts in these offscreen runs.
     for (const Case& c : cases) {
         QStringList buttons;
         QString defaultButton;
@@ -560,7 +556,7 @@ TEST(UnsavedChangesQuestion, HasTheProgramsButtonsAndEscapeCancels) {
             // Whatever happens, the box does not stay: a key that does nothing fails the case.
             QTimer::singleShot(5000, box, [box] { box->done(-1); });
             if (c.press == nullptr) {
-                QTest::keyClick(box, c.key, c.key == Qt::Key_Escape ? Qt::NoModifier : Qt::AltModifier);
+                QTest::keyClick(box, c.key);
                 return;
             }
             for (QAbstractButton* b : box->buttons())
