@@ -44,7 +44,7 @@ const char kHelp[] =
     "\n"
     "出力は UTF-8 です（C ロケールの端末でも）。Shift-JIS として読めないバイトは U+FFFD で示し、\n"
     "json は元のバイトも *_sjis に 16 進で示します。ファイルに書き込むのは new と set だけで、\n"
-    "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり、2 引数の誤りやファイルのエラー。\n";
+    "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり・new --marks-from で確認が必要、2 引数の誤りやファイルのエラー。\n";
 
 const KnownOption kHelpOption{"help", 'h', false};
 const KnownOption kConvert{"convert", 0, true, true};
@@ -66,7 +66,11 @@ struct Command {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"new", 1, 1, {kHelpOption, kOutput, kStrain, kNoStrain, kConvert, kKeep, kMemo, kForce}, RunNew},
+        {"new",
+         1,
+         1,
+         {kHelpOption, kOutput, kStrain, kNoStrain, kConvert, kKeep, kMemo, kForce, {"marks-from", 0, true}, kFormat},
+         RunNew},
         {"set", 1, 1, {kHelpOption, kOutput, kConvert, kKeep, kMemo, kForce}, RunSet},
         {"show", 1, 1, {kHelpOption, {"kind", 0, true}, kFormat, kStrain, kNoStrain}, RunShow},
         {"check", 2, 0, {kHelpOption, kFormat}, RunCheck},

@@ -4,10 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "Cli.h"
 #include "Commands.h"
 #include "Document.h"
 #include "Messages.h"
 #include "Selection.h"
+#include "Text.h"
 #include "Unicode.h"
 
 namespace quillon::cli {
@@ -60,10 +62,66 @@ fs::path OutputPath(const ParsedArguments& arguments, const fs::path* same) {
 
 // Saves; a configuration file that another user or program changed after `set` read it is
 // overwritten only with --force.
-void Save(Document& document, const fs::path& path, bool force) {
+void Write(Document& document, const fs::path& path, bool force) {
     if (!force && document.ChangedOnDisk(path)) throw Failure{ChangedSinceReadRefusal(path.u8string())};
     Doing(FileRole::SavedFile, [&] { document.Save(path, force); });
+}
+
+void Save(Document& document, const fs::path& path, bool force) {
+    Write(document, path, force);
     Print(SavedLine(Shown(path), document.ChannelCount(), document.ConvertedCount()) + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+const char* CarryKindName(CarriedMark::Kind kind) {
+    switch (kind) {
+    case CarriedMark::Kind::Kept: return "kept";
+    case CarriedMark::Kind::Moved: return "moved";
+    case CarriedMark::Kind::New: return "new";
+    case CarriedMark::Kind::Duplicated: return "duplicated";
+    case CarriedMark::Kind::Gone: return "gone";
+    }
+    return "";
+}
+
+std::string JsonBytes(const char* key, const std::string& bytes) {
+    return std::string("\"") + key + "\": " + JsonString(ShiftJisToUtf8(bytes)) + ", \"" + key + "_sjis\": \"" +
+           Hex(bytes) + "\"";
+}
+
+std::string JsonMark(bool convert) { return convert ? "\"convert\"" : "\"keep\""; }
+
+std::string CarryJson(const MarkCarry& carry, const fs::path& data, const fs::path& from, const fs::path& output) {
+    using Kind = CarriedMark::Kind;
+    std::string json = "{\"data\": " + JsonString(Shown(data)) + ", \"marks_from\": " + JsonString(Shown(from)) +
+                       ", \"output\": " + JsonString(Shown(output));
+    const std::pair<const char*, Kind> counts[] = {{"kept", Kind::Kept},
+                                                   {"moved", Kind::Moved},
+                                                   {"new", Kind::New},
+                                                   {"duplicated", Kind::Duplicated},
+                                                   {"gone", Kind::Gone}};
+    json += ", \"counts\": {";
+    for (const auto& [name, kind] : counts)
+        json += std::string(kind == Kind::Kept ? "" : ", ") + "\"" + name + "\": " + std::to_string(carry.Count(kind));
+    json += "}, \"needing_look\": " + std::to_string(carry.NeedingLook()) + ", \"channels\": [";
+    bool first = true;
+    for (const CarriedMark& c : carry.channels) {
+        json += first ? "\n  " : ",\n  ";
+        first = false;
+        json += std::string("{\"kind\": \"") + CarryKindName(c.kind) + "\"";
+        json += ", \"channel\": " + (c.newNumber ? std::to_string(c.newNumber) : std::string("null"));
+        json += ", \"old_channel\": " + (c.oldNumber ? std::to_string(c.oldNumber) : std::string("null"));
+        json += ", " + JsonBytes("name", c.name);
+        if (c.oldNumber) json += ", " + JsonBytes("old_unit", c.oldUnit) + ", \"old_mark\": " + JsonMark(c.oldConvert);
+        if (c.newNumber) json += ", " + JsonBytes("unit", c.newUnit) + ", \"mark\": " + JsonMark(c.convert);
+        json += std::string(", \"unit_changed\": ") + (c.UnitChanged() ? "true" : "false");
+        json += std::string(", \"needs_look\": ") + (c.NeedsLook() ? "true" : "false");
+        json += ", \"text\": " + JsonString(CarriedMarkText(carry, c)) + "}";
+    }
+    return json + (first ? "]}\n" : "\n]}\n");
 }
 
 }  // namespace
@@ -71,14 +129,44 @@ void Save(Document& document, const fs::path& path, bool force) {
 int RunNew(const ParsedArguments& arguments) {
     if (!arguments.Has("output")) throw UsageError(OutputMissingRefusal());
     const bool strain = StrainOption(arguments);
+    const Format format = FormatOption(arguments);
+    if (format == Format::Tsv) throw UsageError(NewFormatRefusal());
+    const std::string* marksFrom = arguments.Value("marks-from");
+    if (format == Format::Json && !marksFrom) throw UsageError(NewFormatRefusal());
     const fs::path data = PathArgument(arguments.positional[0]);
+    const std::optional<fs::path> from = marksFrom ? std::optional<fs::path>(PathArgument(*marksFrom)) : std::nullopt;
     const fs::path output = OutputPath(arguments, nullptr);
     Document document;
-    Doing(FileRole::DataFile, [&] { document.NewFromDataFile(data, strain); });
+    if (!from) {
+        Doing(FileRole::DataFile, [&] { document.NewFromDataFile(data, strain); });
+        WarnIfUtf8(document);
+        Edit(document, arguments);
+        Save(document, output);
+        return 0;
+    }
+    // The old configuration's marks, carried by point name onto the data file's table; the
+    // selections go on top, and the file is written only when all of it succeeded.
+    Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(*from); });
+    WarnIfUtf8(document);
+    if (document.LastReadLacksTitle()) Warn(NotConfigFileWarning(from->u8string()) + "\n");
+    MarkCarry carry;
+    Doing(FileRole::DataFile, [&] {
+        Document::Opening opening = document.ReadDataFileCarryingMarks(data, strain, carry);
+        document.Apply(opening);
+    });
     WarnIfUtf8(document);
     Edit(document, arguments);
-    Save(document, output, arguments.Has("force"));
-    return 0;
+    Write(document, output, arguments.Has("force"));
+    if (format == Format::Json) {
+        Print(CarryJson(carry, data, *from, output));
+    } else {
+        std::string out;
+        for (const CarriedMark& c : carry.channels) out += CarriedMarkText(carry, c) + "\n";
+        out += CarrySummaryLine(carry) + "\n";
+        out += SavedLine(Shown(output), document.ChannelCount(), document.ConvertedCount()) + "\n";
+        Print(out);
+    }
+    return carry.NeedingLook() ? kDiffers : kSuccess;
 }
 
 int RunSet(const ParsedArguments& arguments) {

@@ -47,6 +47,7 @@ set(QUILLON_TABLE_SOURCES
   ${QUILLON_SOURCE_DIR}/table/ChannelTable.cpp
 )
 set(QUILLON_DOCUMENT_SOURCES
+  ${QUILLON_SOURCE_DIR}/document/Carry.cpp
   ${QUILLON_SOURCE_DIR}/document/Document.cpp
   ${QUILLON_SOURCE_DIR}/document/Fit.cpp
   ${QUILLON_SOURCE_DIR}/document/Messages.cpp

@@ -133,6 +133,35 @@ Document::Opening Document::ReadDataFile(const std::filesystem::path& path, bool
     return opening;
 }
 
+Document::Opening Document::ReadDataFileCarryingMarks(const std::filesystem::path& path, bool strain,
+                                                      MarkCarry& carry) const {
+    DataHeader header = quillon::ReadDataHeader(path);
+    const int n = header.channelCount, old = ChannelCount();
+    std::vector<std::string> oldNames, oldUnits;
+    std::vector<bool> oldMarks, ownMarks;
+    for (int row = 1; row <= old; ++row) {
+        oldNames.push_back(Cell(kName, row));
+        oldUnits.push_back(Cell(kUnit, row));
+        oldMarks.push_back(IsConverted(row));
+    }
+    for (int i = 0; i < n; ++i) ownMarks.push_back(strain && header.units[i] == kStrainUnit);
+    MarkCarry carried = CarryMarks(oldNames, oldUnits, oldMarks,
+                                   std::vector<std::string>(header.names.begin(), header.names.begin() + n),
+                                   std::vector<std::string>(header.units.begin(), header.units.begin() + n), ownMarks);
+    carried.strain = strain;
+    Opening opening;
+    Opening::State& o = *opening.state_;
+    o.utf8 = header.plainlyUtf8;
+    o.change = state_->table.NewTable(std::move(header), strain);
+    for (const CarriedMark& c : carried.channels)
+        if (c.newNumber) o.change.SetMark(c.newNumber, c.convert);
+    o.path = path;
+    o.modified = true;
+    o.document = state_.get();
+    carry = std::move(carried);
+    return opening;
+}
+
 Document::Opening Document::ReadConfigFile(const std::filesystem::path& path) const {
     return Retrying([&] {
         ConfigReader file(path);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "Carry.h"
 #include "Fit.h"
 #include "Preview.h"
 
@@ -96,6 +97,12 @@ public:
     // Reads a data file's header and builds the new table from it; with `strain` on, every
     // channel whose unit is exactly "μ" is marked for conversion. Throws FileError.
     Opening ReadDataFile(const std::filesystem::path& path, bool strain) const;
+    // Reads a data file's header and builds the new table from it as ReadDataFile does, but
+    // with the marks of this document's table carried by point name (see CarryMarks):
+    // `carry` is filled with what became of each channel. The memo is kept; once applied,
+    // the new table counts as changed, since the table it came from is gone. Throws
+    // FileError.
+    Opening ReadDataFileCarryingMarks(const std::filesystem::path& path, bool strain, MarkCarry& carry) const;
     // Reads a configuration file and builds its load. Throws FileError.
     Opening ReadConfigFile(const std::filesystem::path& path) const;
 

@@ -329,6 +329,70 @@ std::string FitDifferenceText(const Fit& fit, const FitDifference& d) {
     return {};
 }
 
+std::string CarriedMarkText(const MarkCarry& carry, const CarriedMark& c) {
+    const std::string ci = std::to_string(c.newNumber), oi = std::to_string(c.oldNumber);
+    const std::string own = carry.strain ? "新規作成の規則（ひずみゲージチャンネルは●）で " : "新規作成の規則で ";
+    std::string text;
+    switch (c.kind) {
+    case CarriedMark::Kind::Kept:
+        text = Fill("CH %1 %2: %3 を引き継ぎました", {ci, Quoted(c.name), MarkText(c.convert)});
+        break;
+    case CarriedMark::Kind::Moved:
+        text = Fill("CH %1 %2: 旧 CH %3 の %4 を引き継ぎました（移動 %3 → %1）",
+                    {ci, Quoted(c.name), oi, MarkText(c.convert)});
+        break;
+    case CarriedMark::Kind::New:
+        text = Fill("CH %1 %2: 旧構成にない計測点です。%3%4 にしました（新規）",
+                    {ci, Quoted(c.name), own, MarkText(c.convert)});
+        break;
+    case CarriedMark::Kind::Duplicated:
+        text = Fill("CH %1 %2: 同じ計測点名が旧構成に %3 個、データに %4 個あるため引き継がず、%5%6 にしました（重複）",
+                    {ci, Quoted(c.name), std::to_string(c.oldCount), std::to_string(c.newCount), own,
+                     MarkText(c.convert)});
+        break;
+    case CarriedMark::Kind::Gone:
+        text = Fill("旧 CH %1 %2: データにありません。%3 は引き継がれません（削除）",
+                    {oi, Quoted(c.name), MarkText(c.convert)});
+        break;
+    }
+    if (c.UnitChanged())
+        text += Fill("。単位が %1 → %2 に変わりました。符号を確かめてください", {Quoted(c.oldUnit), Quoted(c.newUnit)});
+    return text;
+}
+
+std::string CarrySummaryLine(const MarkCarry& carry) {
+    using Kind = CarriedMark::Kind;
+    return Fill("同じ番号 %1、移動 %2、新規 %3、重複 %4、削除 %5（確認が必要なチャンネル %6）",
+                {std::to_string(carry.Count(Kind::Kept)), std::to_string(carry.Count(Kind::Moved)),
+                 std::to_string(carry.Count(Kind::New)), std::to_string(carry.Count(Kind::Duplicated)),
+                 std::to_string(carry.Count(Kind::Gone)), std::to_string(carry.NeedingLook())});
+}
+
+std::string LookRowsExplanation() {
+    return "確認が必要なチャンネルは、表の番号と計測点名の欄を黄色で示しています（次の新規作成・編集・データに合わせるまで）。"
+           "番号の欄にマウスを置くと理由が出ます。";
+}
+
+std::string CarryBoxText(const std::string& shown, const MarkCarry& carry) {
+    // The box lists what moved or needs a look, not the channels that stayed where they
+    // were, and at most a screenful of lines.
+    constexpr int kMostLines = 20;
+    std::string text = Fill("旧構成の符号を計測点名で引き継ぎました。\n%1\n%2", {ShownPath(shown), CarrySummaryLine(carry)});
+    int lines = 0, more = 0;
+    for (const CarriedMark& c : carry.channels) {
+        if (c.kind == CarriedMark::Kind::Kept && !c.NeedsLook()) continue;
+        if (lines < kMostLines) {
+            text += (lines ? "\n" : "\n\n") + CarriedMarkText(carry, c);
+            ++lines;
+        } else {
+            ++more;
+        }
+    }
+    if (more) text += Fill("\nほか %1 件", {std::to_string(more)});
+    if (carry.NeedingLook()) text += "\n\n" + LookRowsExplanation();
+    return text;
+}
+
 std::string CheckErrorLine(const std::string& shown) { return shown + ": エラー"; }
 
 std::vector<std::string> PreviewColumnTitles() {
@@ -390,6 +454,7 @@ std::string FormatRefusal(const std::string& format) {
     return "--format には text、tsv、json のいずれかを指定してください: " + format;
 }
 std::string CheckFormatRefusal() { return "check の --format は text か json です。"; }
+std::string NewFormatRefusal() { return "new の --format json は --marks-from と使います（text か json）。"; }
 std::string KindRefusal(const std::string& kind) { return "--kind には data か config を指定してください: " + kind; }
 std::string WrongKindCliRefusal(const std::string& path) {
     return WrongKindRefusal(path) + "\n種類は --kind data または --kind config で指定できます。";

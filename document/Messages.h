@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Carry.h"
 #include "Fit.h"
 
 namespace quillon {
@@ -47,6 +48,14 @@ std::string FitSummaryLine(const std::string& shown, const Fit& fit);  // fits o
 std::string FitDifferenceText(const Fit& fit, const FitDifference& difference);
 std::string CheckErrorLine(const std::string& shown);
 
+// A carry of the marks by point name (データに合わせる, quillon-cli new --marks-from): a
+// line per channel, the counts, and the window's summary box with what its grid shows.
+std::string CarriedMarkText(const MarkCarry& carry, const CarriedMark& channel);
+std::string CarrySummaryLine(const MarkCarry& carry);
+std::string CarryBoxText(const std::string& shown, const MarkCarry& carry);
+// How the grid marks the rows that need a look, for the box and the How-to text.
+std::string LookRowsExplanation();
+
 // A preview's column titles, its closing line, and its warning when the table's channel
 // count is not the data file's.
 std::vector<std::string> PreviewColumnTitles();
@@ -77,6 +86,7 @@ std::string OptionTwiceRefusal(const std::string& name);
 std::string EmptyFileNameRefusal();
 std::string FormatRefusal(const std::string& format);
 std::string CheckFormatRefusal();
+std::string NewFormatRefusal();
 std::string KindRefusal(const std::string& kind);
 std::string WrongKindCliRefusal(const std::string& path);  // WrongKindRefusal with --kind
 std::string StrainOptionsRefusal();

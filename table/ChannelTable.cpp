@@ -86,6 +86,10 @@ ChannelTable::Change ChannelTable::NewTable(DataHeader header, bool strain) cons
     return change;
 }
 
+void ChannelTable::Change::SetMark(int row, bool convert) {
+    cells_[kSign].at(static_cast<std::size_t>(row)) = convert ? kConvertMark : kKeepMark;
+}
+
 ChannelTable::Change ChannelTable::Load(ConfigReader& file, Change spare) const {
     Change change = std::move(spare);
     change.memo = file.Memo();

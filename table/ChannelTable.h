@@ -42,6 +42,8 @@ public:
     public:
         int Channels() const { return channelCount_; }  // N once swapped in
         std::string memo;                               // a load's memo; empty for a new table
+        // Gives a row of a new table the convert or the keep mark before it is swapped in.
+        void SetMark(int row, bool convert);
 
     private:
         friend class ChannelTable;
