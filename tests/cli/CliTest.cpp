@@ -443,6 +443,113 @@ TEST_F(Cli, CheckNamesEveryDifference) {
     EXPECT_NE(error.err.find("ファイルを開けません。"), std::string::npos);
 }
 
+TEST_F(Cli, NewCarriesTheMarksByPointName) {
+    // Marks no strain rule would give: 変位1 and 予備 converted, SG1 kept.
+    Write("先週.txt", ConfigFile(Rig(), "CTTCCTTTTTTC"));
+    auto variant = [](auto change) {
+        Channels c = Rig();
+        change(c);
+        return DataFile(c);
+    };
+    struct Case {
+        const char* file;
+        std::string data;
+        Args options;
+        int exitCode;
+        std::string marks;
+        std::vector<std::string> kinds;  // the new table's channels, then the channels gone
+    } cases[] = {
+        {"同じ.csv", DataFile(Rig()), {}, 0, "CTTCCTTTTTTC", std::vector<std::string>(12, "kept")},
+        // Two channels swapped with their units: each mark follows its name.
+        {"入替.csv",
+         variant([](Channels& c) { std::swap(c.names[0], c.names[2]), std::swap(c.units[0], c.units[2]); }),
+         {},
+         0,
+         "TTCCCTTTTTTC",
+         {"moved", "kept", "moved", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept"}},
+        // A renamed strain gauge is new (the strain rule marks it) and its old name gone.
+        {"改名.csv",
+         variant([](Channels& c) { c.names[3] = Sjis("SG2改"); }),
+         {},
+         1,
+         "CTTCCTTTTTTC",
+         {"kept", "kept", "kept", "new", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "gone"}},
+        {"追加.csv",
+         variant([](Channels& c) { c.names.insert(c.names.begin(), "X"), c.units.insert(c.units.begin(), Sjis("μ")); }),
+         {"--no-strain"},
+         1,
+         "TCTTCCTTTTTTC",
+         {"new", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved",
+          "moved"}},
+        {"削除.csv",
+         variant([](Channels& c) { c.names.erase(c.names.begin()), c.units.erase(c.units.begin()); }),
+         {},
+         1,
+         "TTCCTTTTTTC",
+         {"moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "gone"}},
+        // A name twice in the data is never guessed: both take the strain rule.
+        {"重複.csv",
+         variant([](Channels& c) { c.names[1] = c.names[0]; }),
+         {},
+         1,
+         "TTTCCTTTTTTC",
+         {"duplicated", "duplicated", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept",
+          "gone"}},
+        // The selections go on top of the carried marks.
+        {"同じ.csv", DataFile(Rig()), {"--keep", "1", "--convert", "unit:V"}, 0, "TTTCCTTTCCCC",
+         std::vector<std::string>(12, "kept")},
+    };
+    for (const Case& c : cases) {
+        Write(c.file, c.data);
+        Args args = {"new", c.file, "--marks-from", "先週.txt", "-o", "今週.txt", "--force", "--format", "json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.file << run.err;
+        EXPECT_EQ(Marks(Read("今週.txt")), c.marks) << c.file;
+        EXPECT_EQ(Kinds(run.out), c.kinds) << c.file << "\n" << run.out;
+    }
+
+    // The report in words: a line per channel, the counts and the save.
+    Write("改名.csv", variant([](Channels& c) {
+              c.names[3] = Sjis("SG2改");
+              std::swap(c.names[0], c.names[1]);
+              c.units[8] = "mV";
+          }));
+    const ProgramRun text = Run({"new", "改名.csv", "--marks-from", "先週.txt", "-o", "今週.txt", "--force"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.out,
+              "CH 1 「変位2」: 旧 CH 2 の ○ を引き継ぎました（移動 2 → 1）\n"
+              "CH 2 「変位1」: 旧 CH 1 の ● を引き継ぎました（移動 1 → 2）\n"
+              "CH 3 「SG1」: ○ を引き継ぎました\n"
+              "CH 4 「SG2改」: 旧構成にない計測点です。新規作成の規則（ひずみゲージチャンネルは●）で ● にしました（新規）\n"
+              "CH 5 「SG3」: ● を引き継ぎました\n"
+              "CH 6 「荷重A」: ○ を引き継ぎました\n"
+              "CH 7 「荷重B」: ○ を引き継ぎました\n"
+              "CH 8 「温度」: ○ を引き継ぎました\n"
+              "CH 9 「Aセンサ」: ○ を引き継ぎました。単位が 「V」 → 「mV」 に変わりました。符号を確かめてください\n"
+              "CH 10 「Bセンサ」: ○ を引き継ぎました\n"
+              "CH 11 「Cセンサ」: ○ を引き継ぎました\n"
+              "CH 12 「予備」: ● を引き継ぎました\n"
+              "旧 CH 4 「SG2」: データにありません。● は引き継がれません（削除）\n"
+              "同じ番号 9、移動 2、新規 1、重複 0、削除 1（確認が必要なチャンネル 3）\n"
+              "保存しました: 今週.txt（12 チャンネル、変換 4）\n");
+    // The memo comes from the old configuration's table, as a new table keeps the memo.
+    EXPECT_EQ(Read("今週.txt").substr(0, kTitleLine.size() + 10), kTitleLine + Sjis("符号変換") + "\r\n");
+
+    // Errors write nothing: an old configuration or a data file that cannot be read, a
+    // channel number past the new table, json without --marks-from.
+    const auto before = Contents(dir_.path());
+    for (const Args& args : {Args{"new", "同じ.csv", "--marks-from", "無い.txt", "-o", "x.txt"},
+                             Args{"new", "無い.csv", "--marks-from", "先週.txt", "-o", "x.txt"},
+                             Args{"new", "同じ.csv", "--marks-from", "先週.txt", "-o", "x.txt", "--keep", "13"},
+                             Args{"new", "同じ.csv", "-o", "x.txt", "--format", "json"}}) {
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 2) << args[1] << args[3];
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_EQ(Contents(dir_.path()), before);
+}
+
 TEST_F(Cli, PreviewShowsValuesBeforeAndAfterTheSign) {
     Channels c;
     c.names = {"P1", "P2", "P3", Sjis("状態")};

@@ -579,5 +579,39 @@ TEST(Document, PreviewShowsEachChannelBeforeAndAfterItsSign) {
     EXPECT_THROW(d.PreviewOn(dir / "missing.csv", 1), FileError);
 }
 
+TEST(Document, CarriesMarksByNameOntoANewTableAndKeepsTheMemo) {
+    TempDir dir;
+    // Old: A converted, B kept twice (a name never guessed), C converted.
+    WriteBytes(dir / "old.txt", kTitle + "\r\nmemo\r\nC,1,A,mm\r\nT,2,B,V\r\nT,3,B,V\r\nC,4,C,kN\r\n");
+    // New: C and A swapped, B once, D new with the strain unit.
+    WriteBytes(dir / "new.csv", "t\r\nC,B,A,D\r\nm,m,m,m\r\nkN,V,cm," + kMu + "\r\n");
+    Document d;
+    d.LoadConfigFile(dir / "old.txt");
+    MarkCarry carry;
+    Document::Opening opening = d.ReadDataFileCarryingMarks(dir / "new.csv", true, carry);
+    EXPECT_EQ(d.ChannelCount(), 4);  // nothing changes before the opening is applied
+    EXPECT_EQ(Column(d, T::kName, 1, 4), (std::vector<std::string>{"A", "B", "B", "C"}));
+    d.Apply(opening);
+    EXPECT_EQ(Column(d, T::kName, 1, 4), (std::vector<std::string>{"C", "B", "A", "D"}));
+    EXPECT_EQ(Column(d, T::kSign, 1, 4), (std::vector<std::string>{kConvert, kKeep, kConvert, kConvert}));
+    EXPECT_EQ(d.Memo(), "memo");
+    EXPECT_TRUE(d.Modified());  // the table the marks came from is gone
+
+    using K = CarriedMark::Kind;
+    std::vector<std::pair<K, std::pair<int, int>>> got;
+    for (const CarriedMark& c : carry.channels) got.push_back({c.kind, {c.oldNumber, c.newNumber}});
+    EXPECT_EQ(got, (std::vector<std::pair<K, std::pair<int, int>>>{
+                       {K::Moved, {4, 1}}, {K::Duplicated, {0, 2}}, {K::Moved, {1, 3}}, {K::New, {0, 4}}}));
+    EXPECT_EQ(carry.channels[1].oldCount, 2);
+    EXPECT_TRUE(carry.channels[2].UnitChanged());  // mm -> cm: carried, but to be looked at
+    EXPECT_EQ(carry.NeedingLook(), 3);
+
+    // A failed read changes nothing and says nothing.
+    MarkCarry none;
+    EXPECT_THROW(d.ReadDataFileCarryingMarks(dir / "missing.csv", true, none), FileError);
+    EXPECT_TRUE(none.channels.empty());
+    EXPECT_EQ(Column(d, T::kName, 1, 4), (std::vector<std::string>{"C", "B", "A", "D"}));
+}
+
 }  // namespace
 }  // namespace quillon
