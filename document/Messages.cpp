@@ -373,6 +373,26 @@ std::string LookRowsExplanation() {
            "番号の欄にマウスを置くと理由が出ます。";
 }
 
+std::string CarryNeedsTableRefusal() {
+    return "表にチャンネルがありません。\n引き継ぐ符号の表を「編集」で読み込むか「新規作成」で作ってから、データに合わせてください。";
+}
+
+std::string CheckWindowTitle() { return "データと照合"; }
+std::string PreviewWindowTitle() { return "符号の確認"; }
+
+std::string TableShownLine(const std::string& shownSource, int channels) {
+    return Fill("画面の表（%1 チャンネル）: %2", {std::to_string(channels), shownSource.empty() ? "ファイルなし" : ShownPath(shownSource)});
+}
+
+std::string CheckRowsExplanation() {
+    return "違いのあるチャンネルは、表の番号と計測点名の欄を黄色で示しています（次の新規作成・編集まで）。表は変わりません。";
+}
+
+std::string PreviewByNumberNote() {
+    return "表はこのデータファイルに合いません（上の違いを参照）。チャンネルを番号で対応させて示します。"
+           "計測点名と単位はデータファイルのものです。";
+}
+
 std::string CarryBoxText(const std::string& shown, const MarkCarry& carry) {
     // The box lists what moved or needs a look, not the channels that stayed where they
     // were, and at most a screenful of lines.

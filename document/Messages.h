@@ -55,6 +55,17 @@ std::string CarrySummaryLine(const MarkCarry& carry);
 std::string CarryBoxText(const std::string& shown, const MarkCarry& carry);
 // How the grid marks the rows that need a look, for the box and the How-to text.
 std::string LookRowsExplanation();
+// The window's refusal to carry marks from a table without channels.
+std::string CarryNeedsTableRefusal();
+
+// The window's check and preview (データと照合, 符号の確認): their titles, the line that says
+// which table was checked, how the grid marks the rows concerned, and the preview's note
+// when the table does not fit the data file.
+std::string CheckWindowTitle();
+std::string PreviewWindowTitle();
+std::string TableShownLine(const std::string& shownSource, int channels);
+std::string CheckRowsExplanation();
+std::string PreviewByNumberNote();
 
 // A preview's column titles, its closing line, and its warning when the table's channel
 // count is not the data file's.

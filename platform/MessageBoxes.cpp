@@ -32,6 +32,14 @@ void ShowWarningBox(QWidget* parent, const QString& message) {
     QMessageBox::warning(parent, kCaption, message, QMessageBox::Ok);
 }
 
+void ShowInformationBox(QWidget* parent, const QString& message) {
+    if (recorder) {
+        recorder->informations << message;
+        return;
+    }
+    QMessageBox::information(parent, kCaption, message, QMessageBox::Ok);
+}
+
 bool AskYesNo(QWidget* parent, const QString& question) {
     if (recorder) {
         recorder->questions << question;

@@ -17,6 +17,9 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 // A warning box with the same caption, a warning icon and an OK button.
 void ShowWarningBox(QWidget* parent, const QString& message);
 
+// An information box with the same caption, an information icon and an OK button.
+void ShowInformationBox(QWidget* parent, const QString& message);
+
 // Asks a yes/no question in a box with the same caption; true for yes. No is the default.
 bool AskYesNo(QWidget* parent, const QString& question);
 
@@ -43,6 +46,7 @@ public:
 
     QStringList errors;     // every error message shown, in order
     QStringList warnings;   // every warning shown, in order
+    QStringList informations;  // every information box shown, in order
     QStringList questions;  // every question asked, in order
     QList<bool> answers;    // answers for the next yes/no questions; no when empty
     QList<SaveAnswer> saveAnswers;  // answers for the next AskToSave; cancel when empty

@@ -1,5 +1,6 @@
 #include "ChannelGridModel.h"
 
+#include <QColor>
 #include <new>
 
 #include "ShiftJis.h"
@@ -17,6 +18,13 @@ int ChannelGridModel::columnCount(const QModelIndex& parent) const { return pare
 
 QVariant ChannelGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
+    const int tableRow = index.row() + 1;
+    const bool looked = index.column() == Document::kNumber || index.column() == Document::kName;
+    if (looked && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
+        const QString reason = LookReason(tableRow);
+        if (!reason.isEmpty() && role == Qt::BackgroundRole) return QColor(255, 224, 96);
+        if (!reason.isEmpty() && index.column() == Document::kNumber) return reason;
+    }
     // A cell shows the start of its text; its tooltip, the whole of it.
     if (role == Qt::ToolTipRole) return DecodeShiftJis(document_.Cell(index.column(), index.row() + 1));
     if (role != Qt::DisplayRole) return {};
@@ -72,6 +80,7 @@ void ChannelGridModel::Reload() {
     header.reserve(Document::kColumns);
     for (int column = 0; column < Document::kColumns; ++column) header << Decoded(column, 0);
     beginResetModel();
+    lookReasons_.clear();
     header_.swap(header);
     rows_ = document_.RowCount();
     for (CachedCell& slot : cache_) {
@@ -79,6 +88,16 @@ void ChannelGridModel::Reload() {
         slot.text.clear();
     }
     endResetModel();
+}
+
+void ChannelGridModel::SetLookRows(std::vector<QString> reasons) {
+    lookReasons_.swap(reasons);
+    if (rows_ > 1) emit dataChanged(index(0, Document::kNumber), index(rows_ - 2, Document::kName));
+}
+
+QString ChannelGridModel::LookReason(int tableRow) const {
+    const auto row = static_cast<std::size_t>(tableRow);
+    return tableRow >= 0 && row < lookReasons_.size() ? lookReasons_[row] : QString();
 }
 
 void ChannelGridModel::MarkChanged(int tableRow) {

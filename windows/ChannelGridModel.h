@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 #include "Document.h"
 
@@ -31,6 +32,13 @@ public:
     // The table changed as a whole (new table, load): shows it afresh. Throws
     // std::bad_alloc with the grid as it was.
     void Reload();
+    // Marks table rows that need the user's look: their number and name cells are drawn on
+    // a yellow ground, and the number cell's tooltip gives the reason. Indexed by table row;
+    // an empty reason marks nothing. Reload clears the marks (a new table, a load).
+    void SetLookRows(std::vector<QString> reasons);
+    // The reason table row `tableRow` is marked for, empty when it is not.
+    QString LookReason(int tableRow) const;
+
     // The sign mark of one table row changed (a toggle): only that cell is shown again.
     void MarkChanged(int tableRow);
 
@@ -41,6 +49,7 @@ private:
     QVariant Shown(int column, int tableRow) const;
 
     const Document& document_;
+    std::vector<QString> lookReasons_;  // by table row; see SetLookRows
     int rows_ = 0;        // the table's visible rows at the last Reload, header included
     QStringList header_;  // decoded texts of row 0
 

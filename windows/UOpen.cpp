@@ -147,6 +147,7 @@ TOpen::TOpen(QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true);
 
     CreateMenu();
+    CreateToolsMenu();
     CreateControls();
     // Never smaller than its controls need, but for a screen too small for them.
     new ScreenFit(this, QPoint(207, 105), kDesignClient, true);
@@ -544,6 +545,7 @@ void TOpen::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    CloseToolWindows();
     // Open About or How-to windows would keep the application alive: closing the main
     // window ends it.
     QApplication::quit();

@@ -22,6 +22,7 @@ namespace quillon {
 class ChannelGridModel;
 class TFileDialog;
 class TMyStr;
+class TResultWindow;
 
 class TOpen : public QMainWindow {
     Q_OBJECT
@@ -60,6 +61,10 @@ public:
     void N7Click() { Button1Click(); }
     void N6Click();
     void N8Click();
+    // The Tools menu (UTools.cpp): データに合わせる, データと照合, 符号の確認.
+    void N10Click();
+    void N11Click();
+    void N12Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,8 +112,17 @@ private:
     // cannot be written (MemoError).
     void TakeTypedMemo();
 
+    // The Tools menu and its work, once a data file has been chosen (UTools.cpp).
+    void CreateToolsMenu();
+    void CarryMarksTo(const QString& path);
+    void CheckAgainst(const QString& path);
+    void PreviewOn(const QString& path);
+    void CloseToolWindows();
+
     Document document_;
     ChannelGridModel* model_ = nullptr;
+    TResultWindow* checkWindow_ = nullptr;    // made at the first check
+    TResultWindow* previewWindow_ = nullptr;  // made at the first preview
     bool memoEdited_ = false;  // the user changed the memo box since the document's memo was set
     std::function<QWidget*()> about_;
     std::function<QWidget*()> howTo_;
@@ -148,6 +162,10 @@ private:
     QMenu* N5 = nullptr;
     QAction* N8 = nullptr;
     QAction* N6 = nullptr;
+    QMenu* N9 = nullptr;  // ツール
+    QAction* N10 = nullptr;
+    QAction* N11 = nullptr;
+    QAction* N12 = nullptr;
 };
 
 }  // namespace quillon

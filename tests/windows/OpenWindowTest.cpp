@@ -108,7 +108,9 @@ TEST_F(OpenWindow, MenuDialogsAndTabOrderAreTheDesigns) {
             EXPECT_FALSE(item->text().contains('&'));
         }
     }
-    EXPECT_EQ(menu, QStringList({"N1=ファイル", "N2=新規作成", "N3=編集", "N4=保存", "N7=終了", "N5=ヘルプ",
+    // The design's menus, with the Tools menu standing between them.
+    EXPECT_EQ(menu, QStringList({"N1=ファイル", "N2=新規作成", "N3=編集", "N4=保存", "N7=終了", "N9=ツール",
+                                 "N10=データに合わせる…", "N11=データと照合…", "N12=符号の確認…", "N5=ヘルプ",
                                  "N8=使い方", "N6=バージョン情報"}));
 
 #ifdef _WIN32
