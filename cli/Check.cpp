@@ -15,6 +15,7 @@ namespace {
 
 const char* KindName(FitDifference::Kind kind) {
     switch (kind) {
+    case FitDifference::Kind::SignElsewhere: return "sign";
     case FitDifference::Kind::Count: return "count";
     case FitDifference::Kind::Renamed: return "renamed";
     case FitDifference::Kind::UnitChanged: return "unit";
@@ -27,7 +28,8 @@ const char* KindName(FitDifference::Kind kind) {
 
 std::string JsonChannel(const ChannelName& c) {
     return "{\"name\": " + JsonString(ShiftJisToUtf8(c.name)) + ", \"name_sjis\": \"" + Hex(c.name) +
-           "\", \"unit\": " + JsonString(ShiftJisToUtf8(c.unit)) + ", \"unit_sjis\": \"" + Hex(c.unit) + "\"}";
+           "\", \"unit\": " + JsonString(ShiftJisToUtf8(c.unit)) + ", \"unit_sjis\": \"" + Hex(c.unit) +
+           "\", \"mark\": \"" + (c.convert ? "convert" : "keep") + "\"}";
 }
 
 std::string JsonDifference(const Fit& fit, const FitDifference& d) {
@@ -53,7 +55,9 @@ int RunCheck(const ParsedArguments& arguments) {
     Document config;
     Doing(FileRole::ConfigFile, [&] { config.LoadConfigFile(configPath); });
 
+    const bool quiet = arguments.Has("quiet");
     int result = kSuccess;
+    int fitting = 0, differing = 0, signsElsewhere = 0, errors = 0;
     std::string json = "{" + JsonPath("config", configPath) + ", \"files\": [";
     // Each data file is read and compared on every core; the results are printed in the
     // order the files were given.
@@ -80,6 +84,8 @@ int RunCheck(const ParsedArguments& arguments) {
         if (!fit) {
             const std::string error = MessageFor(checked.error, FileRole::DataFile);
             result = kFailure;
+            ++errors;
+            if (quiet) return;
             if (format == Format::Json) {
                 json += ", \"error\": " + JsonString(error) + "}";
             } else {
@@ -91,6 +97,9 @@ int RunCheck(const ParsedArguments& arguments) {
         }
         const std::vector<FitDifference>& differences = fit->differences;
         if (!differences.empty() && result == kSuccess) result = kDiffers;
+        ++(differences.empty() ? fitting : differing);
+        if (!differences.empty() && differences.front().kind == FitDifference::Kind::SignElsewhere) ++signsElsewhere;
+        if (quiet) return;
         if (format == Format::Json) {
             json += ", \"fits\": " + std::string(differences.empty() ? "true" : "false") +
                     ", \"config_channels\": " + std::to_string(fit->config.size()) +
@@ -107,8 +116,15 @@ int RunCheck(const ParsedArguments& arguments) {
             text.clear();
         }
     });
-    if (!text.empty()) Print(text);
-    if (format == Format::Json) Print(json + "\n]}\n");
+    if (quiet) return result;
+    const int files = static_cast<int>(paths.size()) - 1;
+    if (format == Format::Json)
+        Print(json + "\n], \"summary\": {\"files\": " + std::to_string(files) + ", \"fitting\": " +
+              std::to_string(fitting) + ", \"differing\": " + std::to_string(differing) +
+              ", \"signs_elsewhere\": " + std::to_string(signsElsewhere) + ", \"errors\": " +
+              std::to_string(errors) + "}}\n");
+    else
+        Print(text + CheckTotalLine(files, fitting, differing, signsElsewhere, errors) + "\n");
     return result;
 }
 

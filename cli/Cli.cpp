@@ -26,8 +26,10 @@ const char kHelp[] =
     "  show FILE [--kind data|config] [--format text|tsv|json] [--no-strain]\n"
     "      計測データファイルのヘッダーまたは構成ファイルの表を表示します（番号、符号、計測点、単位、\n"
     "      データファイルはメモも）。種類は拡張子 .csv / .txt で決まり、--kind で指定もできます。\n"
-    "  check CONFIG.txt DATA.csv... [--format text|json]\n"
+    "  check CONFIG.txt DATA.csv... [--format text|json] [-q|--quiet]\n"
     "      構成ファイルが各データファイルに合うかを照合します（チャンネル数、各チャンネルの計測点名と単位）。\n"
+    "      移動したチャンネルの符号が別のセンサーに付くときは、そのファイルの最初に示します。\n"
+    "      最後に全ファイルの合計を1行示します。--quiet は何も表示せず、終了コードだけを返します。\n"
     "      終了コード: 0 すべて適合、1 違いあり、2 エラー。\n"
     "  preview CONFIG.txt DATA.csv [--rows N] [--format text|tsv|json]\n"
     "      各チャンネルの先頭値・最小・最大を、構成の符号を適用する前と後で表示します。\n"
@@ -73,7 +75,7 @@ const std::vector<Command>& Commands() {
          RunNew},
         {"set", 1, 1, {kHelpOption, kOutput, kConvert, kKeep, kMemo, kForce}, RunSet},
         {"show", 1, 1, {kHelpOption, {"kind", 0, true}, kFormat, kStrain, kNoStrain}, RunShow},
-        {"check", 2, 0, {kHelpOption, kFormat}, RunCheck},
+        {"check", 2, 0, {kHelpOption, kFormat, {"quiet", 'q', false}}, RunCheck},
         {"preview", 2, 2, {kHelpOption, {"rows", 0, true}, kFormat}, RunPreview},
     };
     return commands;

@@ -292,7 +292,8 @@ Fit Document::CheckAgainst(const std::filesystem::path& dataFile) const {
     DataHeader header = ReadDataHeader(dataFile);
     std::vector<ChannelName> config, data;
     config.reserve(static_cast<std::size_t>(ChannelCount()));
-    for (int row = 1; row <= ChannelCount(); ++row) config.push_back({Cell(kName, row), Cell(kUnit, row)});
+    for (int row = 1; row <= ChannelCount(); ++row)
+        config.push_back({Cell(kName, row), Cell(kUnit, row), IsConverted(row)});
     data.reserve(static_cast<std::size_t>(header.channelCount));
     for (int i = 0; i < header.channelCount; ++i)
         data.push_back({std::move(header.names[i]), std::move(header.units[i])});

@@ -11,6 +11,8 @@ Fit CompareChannels(std::vector<ChannelName> configChannels, std::vector<Channel
     const std::vector<ChannelName>& config = fit.config;
     const std::vector<ChannelName>& data = fit.data;
     const int nc = static_cast<int>(config.size()), nd = static_cast<int>(data.size());
+    // The mark each data channel gets is the one the configuration has at its number.
+    for (int j = 1; j <= nd; ++j) fit.data[j - 1].convert = j <= nc && config[j - 1].convert;
     std::vector<int> match(nc + 1, 0);       // configuration number -> data number
     std::vector<bool> taken(nd + 1, false);  // data numbers matched
     for (int i = 1; i <= std::min(nc, nd); ++i)
@@ -31,6 +33,9 @@ Fit CompareChannels(std::vector<ChannelName> configChannels, std::vector<Channel
 
     using Kind = FitDifference::Kind;
     std::vector<FitDifference>& differences = fit.differences;
+    for (int i = 1; i <= nc; ++i)
+        if (moved[i] && config[i - 1].convert != data[match[i] - 1].convert)
+            differences.push_back({Kind::SignElsewhere, i, match[i]});
     if (nc != nd) differences.push_back({Kind::Count});
     for (int i = 1; i <= nc; ++i) {
         const int j = match[i];

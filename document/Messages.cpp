@@ -310,6 +310,14 @@ std::string FitDifferenceText(const Fit& fit, const FitDifference& d) {
     const ChannelName* c = d.configNumber ? &fit.config[static_cast<std::size_t>(d.configNumber - 1)] : nullptr;
     const ChannelName* x = d.dataNumber ? &fit.data[static_cast<std::size_t>(d.dataNumber - 1)] : nullptr;
     switch (d.kind) {
+    case FitDifference::Kind::SignElsewhere: {
+        const std::string there = Fill("計測点 %1 はデータの CH %2 にあり、%3 が付きます（符号の取り違え）",
+                                       {Quoted(c->name), dj, MarkText(x->convert)});
+        if (d.configNumber > static_cast<int>(fit.data.size()))
+            return Fill("CH %1 の %2 はデータのどのチャンネルにも付きません。", {ci, MarkText(c->convert)}) + there;
+        const ChannelName& other = fit.data[static_cast<std::size_t>(d.configNumber - 1)];
+        return Fill("CH %1 の %2 は別のセンサー %3 に付きます。", {ci, MarkText(c->convert), Quoted(other.name)}) + there;
+    }
     case FitDifference::Kind::Count:
         return Fill("チャンネル数が違います: 構成 %1、データ %2",
                     {std::to_string(fit.config.size()), std::to_string(fit.data.size())});
@@ -414,6 +422,12 @@ std::string CarryBoxText(const std::string& shown, const MarkCarry& carry) {
 }
 
 std::string CheckErrorLine(const std::string& shown) { return shown + ": エラー"; }
+
+std::string CheckTotalLine(int files, int fitting, int differing, int signsElsewhere, int errors) {
+    return Fill("合計 %1 ファイル: 適合 %2、違いあり %3（うち符号の取り違えあり %4）、エラー %5",
+                {std::to_string(files), std::to_string(fitting), std::to_string(differing),
+                 std::to_string(signsElsewhere), std::to_string(errors)});
+}
 
 std::vector<std::string> PreviewColumnTitles() {
     return {"CH",   "符号",           "計測点",       "単位",         "先頭値",  "最小",

@@ -47,6 +47,8 @@ std::string MarkText(bool convert);
 std::string FitSummaryLine(const std::string& shown, const Fit& fit);  // fits or not, with counts
 std::string FitDifferenceText(const Fit& fit, const FitDifference& difference);
 std::string CheckErrorLine(const std::string& shown);
+// The closing line over all the files checked.
+std::string CheckTotalLine(int files, int fitting, int differing, int signsElsewhere, int errors);
 
 // A carry of the marks by point name (データに合わせる, quillon-cli new --marks-from): a
 // line per channel, the counts, and the window's summary box with what its grid shows.

@@ -435,12 +435,56 @@ TEST_F(Cli, CheckNamesEveryDifference) {
               "  CH 12: 計測点 「予備」 はデータの CH 13 にあります（移動）\n"
               "  データの CH 11: 計測点 「新設」 は構成にありません（追加）\n"
               "単位.csv: 適合しません（違い 1 件）\n"
-              "  CH 6 「荷重A」: 単位が違います: 「kN」 → 「N」\n");
+              "  CH 6 「荷重A」: 単位が違います: 「kN」 → 「N」\n"
+              "合計 4 ファイル: 適合 1、違いあり 3（うち符号の取り違えあり 0）、エラー 0\n");
     // A file that cannot be read is an error, and the others are still checked.
     const ProgramRun error = Run({"check", "構成.txt", "無い.csv", "同じ.csv"});
     EXPECT_EQ(error.exitCode, 2);
     EXPECT_NE(error.out.find("同じ.csv: 適合します"), std::string::npos);
+    EXPECT_NE(error.out.find("エラー 1\n"), std::string::npos);
     EXPECT_NE(error.err.find("ファイルを開けません。"), std::string::npos);
+    // --quiet: the exit status alone.
+    for (const auto& [file, code] : {std::pair<const char*, int>{"同じ.csv", 0}, {"改名.csv", 1}, {"無い.csv", 2}}) {
+        const ProgramRun quiet = Run({"check", "--quiet", "構成.txt", file});
+        EXPECT_EQ(quiet.exitCode, code) << file;
+        EXPECT_EQ(quiet.out, "") << file;
+    }
+}
+
+TEST_F(Cli, CheckSaysFirstWhenASignWouldLandOnAnotherSensor) {
+    Write("構成.txt", ConfigFile(Rig(), "TTCCCTTTTTTT"));
+    Channels swapped = Rig(), same = Rig();
+    // 変位2 (○) and SG1 (●) swapped, with their units: each sign lands on the other.
+    std::swap(swapped.names[1], swapped.names[2]), std::swap(swapped.units[1], swapped.units[2]);
+    // SG1 and SG2, both ●, swapped: a move only.
+    std::swap(same.names[2], same.names[3]);
+    Write("符号.csv", DataFile(swapped));
+    Write("移動.csv", DataFile(same));
+    const ProgramRun json = Run({"check", "構成.txt", "符号.csv", "移動.csv", "--format", "json"});
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(Kinds(json.out), (std::vector<std::string>{"sign", "sign", "moved", "moved", "moved", "moved"}));
+    // Each channel's mark on both sides: 変位2's own ○, and the ● its new number CH 3 has.
+    EXPECT_NE(json.out.find("\"kind\": \"sign\", \"channel\": 2, \"config\": {\"name\": \"変位2\", \"name_sjis\": "
+                            "\"95CF88CA32\", \"unit\": \"mm\", \"unit_sjis\": \"6D6D\", \"mark\": \"keep\"}, \"data_channel\": 3, "
+                            "\"data\": {\"name\": \"変位2\", \"name_sjis\": \"95CF88CA32\", \"unit\": \"mm\", \"unit_sjis\": "
+                            "\"6D6D\", \"mark\": \"convert\"}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"summary\": {\"files\": 2, \"fitting\": 0, \"differing\": 2, \"signs_elsewhere\": 1, "
+                            "\"errors\": 0}"),
+              std::string::npos);
+    const ProgramRun text = Run({"check", "構成.txt", "符号.csv", "移動.csv"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.out,
+              "符号.csv: 適合しません（違い 4 件）\n"
+              "  CH 2 の ○ は別のセンサー 「SG1」 に付きます。計測点 「変位2」 はデータの CH 3 にあり、● が付きます（符号の取り違え）\n"
+              "  CH 3 の ● は別のセンサー 「変位2」 に付きます。計測点 「SG1」 はデータの CH 2 にあり、○ が付きます（符号の取り違え）\n"
+              "  CH 2: 計測点 「変位2」 はデータの CH 3 にあります（移動）\n"
+              "  CH 3: 計測点 「SG1」 はデータの CH 2 にあります（移動）\n"
+              "移動.csv: 適合しません（違い 2 件）\n"
+              "  CH 3: 計測点 「SG1」 はデータの CH 4 にあります（移動）\n"
+              "  CH 4: 計測点 「SG2」 はデータの CH 3 にあります（移動）\n"
+              "合計 2 ファイル: 適合 0、違いあり 2（うち符号の取り違えあり 1）、エラー 0\n");
 }
 
 TEST_F(Cli, NewCarriesTheMarksByPointName) {

@@ -499,13 +499,23 @@ TEST(Document, CheckNamesHowTheTableFitsADataFile) {
         std::vector<FitDifference> expected;
     } cases[] = {
         {"the same", "P1,P2,P3", "mm,mm,kN", {}},
-        {"two swapped", "P2,P1,P3", "mm,mm,kN", {{K::Moved, 1, 2}, {K::Moved, 2, 1}}},
+        // P1 (○) and P2 (●) swapped: each sign lands on the other sensor, said first.
+        {"two swapped",
+         "P2,P1,P3",
+         "mm,mm,kN",
+         {{K::SignElsewhere, 1, 2}, {K::SignElsewhere, 2, 1}, {K::Moved, 1, 2}, {K::Moved, 2, 1}}},
         {"one renamed, a unit changed", "P1,Q2,P3", "mm,mm,N", {{K::Renamed, 2, 2}, {K::UnitChanged, 3, 3}}},
         {"one added", "P1,P2,P3,P4", "mm,mm,kN,V", {{K::Count}, {K::Extra, 0, 4}}},
         {"one gone, the rest moved up",
          "P2,P3",
          "mm,kN",
-         {{K::Count}, {K::Missing, 1, 0}, {K::Moved, 2, 1}, {K::Moved, 3, 2}}},
+         {{K::SignElsewhere, 2, 1},
+          {K::SignElsewhere, 3, 2},
+          {K::Count},
+          {K::Missing, 1, 0},
+          {K::Moved, 2, 1},
+          {K::Moved, 3, 2}}},
+        // P1 and P3, both ○, swapped: a move only.
         {"moved with another unit",
          "P3,P2,P1",
          "mm,mm,V",
@@ -523,6 +533,9 @@ TEST(Document, CheckNamesHowTheTableFitsADataFile) {
         }
         EXPECT_EQ(fit.config.size(), 3u);
         EXPECT_EQ(fit.config[1].name, "P2");
+        // Each side's marks: the configuration's own, and the data channels' by number.
+        EXPECT_TRUE(fit.config[1].convert);
+        for (std::size_t j = 0; j < fit.data.size(); ++j) EXPECT_EQ(fit.data[j].convert, j == 1) << c.what;
     }
     EXPECT_FALSE(d.Modified());
     WriteBytes(dir / "short.csv", "t\r\nP1\r\n");
