@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -63,7 +65,22 @@ TResultWindow::TResultWindow(QWidget* parent, const char* name, const QString& t
     heading_->setObjectName(QStringLiteral("Heading"));
     heading_->setWordWrap(true);
     heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(heading_);
+    heading_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSplitter* split = nullptr;
+    if (table) {
+        // A long heading (a preview's differences) scrolls above the table rather than
+        // pushing it out of the window; the user can move the boundary.
+        split = new QSplitter(Qt::Vertical, this);
+        auto* scroll = new QScrollArea(split);
+        scroll->setWidget(heading_);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        SetBackground(scroll->viewport(), clSkyBlue);
+        split->addWidget(scroll);
+        layout->addWidget(split, 1);
+    } else {
+        layout->addWidget(heading_);
+    }
     QWidget* body = nullptr;
     if (table) {
         table_ = new QTableWidget(this);
@@ -83,7 +100,13 @@ TResultWindow::TResultWindow(QWidget* parent, const char* name, const QString& t
     QPalette palette = body->palette();
     palette.setColor(QPalette::Base, Qt::white);
     body->setPalette(palette);
-    layout->addWidget(body, 1);
+    if (split) {
+        split->addWidget(body);
+        split->setStretchFactor(0, 1);
+        split->setStretchFactor(1, 2);
+    } else {
+        layout->addWidget(body, 1);
+    }
     body->setAccessibleName(title);
 }
 
