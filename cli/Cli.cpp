@@ -16,10 +16,11 @@ const char kHelp[] =
     "\n"
     "サブコマンド:\n"
     "  new DATA.csv -o OUT.txt [--strain|--no-strain] [--convert SEL] [--keep SEL] [--memo TEXT] [--force]\n"
+    "      [--allow-empty]\n"
     "      計測データファイルから、新規作成と同じ表を作って保存します。\n"
     "      ひずみゲージチャンネル（単位が「μ」）の符号変換は既定でオン（--no-strain でオフ）。\n"
     "      OUT に拡張子がなければ「.txt」を付けます。既にあるファイルは --force がなければ置き換えません。\n"
-    "  set CONFIG.txt [--convert SEL] [--keep SEL] [--memo TEXT] [-o OUT.txt] [--force]\n"
+    "  set CONFIG.txt [--convert SEL] [--keep SEL] [--memo TEXT] [-o OUT.txt] [--force] [--allow-empty]\n"
     "      構成ファイルを編集し、その場で保存し直します（-o で別のファイルへ。既にあれば --force が必要）。\n"
     "      読み込んだ後に他で変更されたファイルは、--force がなければ上書きしません。\n"
     "      何も変わらなければ書き込みません。\n"
@@ -39,6 +40,7 @@ const char kHelp[] =
     "  1,3,7-12     チャンネル番号と範囲\n"
     "  name:GLOB    計測点名がパターンに合うチャンネル（* ? [...] が使えます）\n"
     "  unit:UNIT    単位が UNIT のチャンネル（μ、µ、u はどれもひずみの単位「μ」）\n"
+    "  当てはまるチャンネルのない選択はエラーです（--allow-empty で許します）。\n"
     "\n"
     "オプション:\n"
     "  -o, --output FILE  保存先      -f, --force  既にあるファイルを置き換えます\n"
@@ -57,6 +59,7 @@ const KnownOption kForce{"force", 'f', false};
 const KnownOption kStrain{"strain", 0, false};
 const KnownOption kNoStrain{"no-strain", 0, false};
 const KnownOption kFormat{"format", 0, true};
+const KnownOption kAllowEmpty{"allow-empty", 0, false};
 
 struct Command {
     const char* name;
@@ -71,14 +74,39 @@ const std::vector<Command>& Commands() {
         {"new",
          1,
          1,
-         {kHelpOption, kOutput, kStrain, kNoStrain, kConvert, kKeep, kMemo, kForce, {"marks-from", 0, true}, kFormat},
+         {kHelpOption, kOutput, kStrain, kNoStrain, kConvert, kKeep, kMemo, kForce, kAllowEmpty, {"marks-from", 0, true},
+          kFormat},
          RunNew},
-        {"set", 1, 1, {kHelpOption, kOutput, kConvert, kKeep, kMemo, kForce}, RunSet},
+        {"set", 1, 1, {kHelpOption, kOutput, kConvert, kKeep, kMemo, kForce, kAllowEmpty}, RunSet},
         {"show", 1, 1, {kHelpOption, {"kind", 0, true}, kFormat, kStrain, kNoStrain}, RunShow},
         {"check", 2, 0, {kHelpOption, kFormat, {"quiet", 'q', false}}, RunCheck},
         {"preview", 2, 2, {kHelpOption, {"rows", 0, true}, kFormat}, RunPreview},
     };
     return commands;
+}
+
+// The help of one subcommand: its entries of the general help, then (for new and set) the
+// selections, and the options.
+std::string SubcommandHelp(const std::string& name) {
+    const std::string help = kHelp;
+    auto section = [&](const char* title) {
+        const std::size_t from = help.find(std::string("\n") + title);
+        return from == std::string::npos ? std::string() : help.substr(from, help.find("\n\n", from + 1) - from + 1);
+    };
+    std::string out = "使い方:\n";
+    bool in = false;
+    for (std::size_t pos = 0; pos < help.size();) {
+        const std::size_t end = help.find('\n', pos);
+        const std::string line = help.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? help.size() : end + 1;
+        if (line.rfind("  " + name + " ", 0) == 0)
+            in = true;
+        else if (line.rfind("      ", 0) != 0)
+            in = false;
+        if (in) out += line + "\n";
+    }
+    if (name == "new" || name == "set") out += section("SEL");
+    return out + section("オプション:");
 }
 
 int Usage(const std::string& message) {
@@ -88,11 +116,34 @@ int Usage(const std::string& message) {
 
 }  // namespace
 
-void Print(std::string_view text) { Write(Stream::Out, text); }
+namespace {
+
+// Standard output could not take what was printed.
+struct OutputLost {};
+
+// Run, but for a failed write to standard output.
+int RunCommand(const std::vector<std::string>& arguments);
+
+}  // namespace
+
+void Print(std::string_view text) {
+    if (!Write(Stream::Out, text)) throw OutputLost{};
+}
 
 void Warn(std::string_view text) { Write(Stream::Error, std::string(kProgram) + ": " + std::string(text)); }
 
 int Run(const std::vector<std::string>& arguments) {
+    try {
+        return RunCommand(arguments);
+    } catch (const OutputLost&) {
+        Warn(OutputLostRefusal() + "\n");
+        return kFailure;
+    }
+}
+
+namespace {
+
+int RunCommand(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return Usage(NoSubcommandRefusal());
     const std::string& first = arguments[0];
     if (first == "-h" || first == "--help" || first == "help") {
@@ -110,13 +161,15 @@ int Run(const std::vector<std::string>& arguments) {
     try {
         const ParsedArguments parsed = ParseArguments({arguments.begin() + 1, arguments.end()}, command->options);
         if (parsed.Has("help")) {
-            Print(kHelp);
+            Print(SubcommandHelp(command->name));
             return kSuccess;
         }
         const std::size_t files = parsed.positional.size();
         if (files < command->minFiles || (command->maxFiles && files > command->maxFiles))
             throw UsageError(FileCountRefusal(command->name));
         return command->run(parsed);
+    } catch (const OutputLost&) {
+        throw;
     } catch (const UsageError& e) {
         return Usage(e.what());
     } catch (const Failure& f) {
@@ -127,6 +180,8 @@ int Run(const std::vector<std::string>& arguments) {
         return kFailure;
     }
 }
+
+}  // namespace
 
 std::filesystem::path PathArgument(const std::string& argument) {
     if (argument.empty()) throw UsageError(EmptyFileNameRefusal());

@@ -17,6 +17,7 @@ enum class Stream { Out, Error };
 
 // Writes UTF-8 text. Linux writes the bytes, whatever the locale; Windows writes through
 // the console's Unicode interface when the stream is a console, else the UTF-8 bytes.
-void Write(Stream stream, std::string_view text);
+// Returns whether all of it was written (a full disk or a closed pipe fails it).
+bool Write(Stream stream, std::string_view text);
 
 }  // namespace quillon::cli

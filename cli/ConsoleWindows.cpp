@@ -24,7 +24,7 @@ std::vector<std::string> ProgramArguments(int, char*[]) {
     return result;
 }
 
-void Write(Stream stream, std::string_view text) {
+bool Write(Stream stream, std::string_view text) {
     std::FILE* file = stream == Stream::Out ? stdout : stderr;
     const HANDLE handle = GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     DWORD mode = 0;
@@ -37,17 +37,17 @@ void Write(Stream stream, std::string_view text) {
             DWORD written = 0;
             DWORD ask = left > 16384 ? 16384 : static_cast<DWORD>(left);
             if (ask < left && data[ask - 1] >= 0xD800 && data[ask - 1] <= 0xDBFF) --ask;  // a pair whole
-            if (!WriteConsoleW(handle, data, ask, &written, nullptr) || written == 0) break;
+            if (!WriteConsoleW(handle, data, ask, &written, nullptr) || written == 0) return false;
             data += written;
             left -= written;
         }
-        return;
+        return true;
     }
     // Redirected to a file or a pipe: the UTF-8 bytes, with "\n" line ends as on Linux,
     // so that scripts read the same output on both.
     _setmode(_fileno(file), _O_BINARY);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fflush(file);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written && !std::ferror(file);
 }
 
 }  // namespace quillon::cli

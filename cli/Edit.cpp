@@ -16,11 +16,17 @@ namespace quillon::cli {
 namespace fs = std::filesystem;
 namespace {
 
-// The --convert and --keep selections in the order given: true for convert.
-std::vector<std::pair<bool, Selection>> MarkOptions(const ParsedArguments& arguments) {
-    std::vector<std::pair<bool, Selection>> marks;
+struct MarkOption {
+    bool convert;
+    Selection selection;
+    std::string text;  // as given
+};
+
+// The --convert and --keep selections in the order given.
+std::vector<MarkOption> MarkOptions(const ParsedArguments& arguments) {
+    std::vector<MarkOption> marks;
     for (const auto& [name, value] : arguments.options)
-        if (name == "convert" || name == "keep") marks.emplace_back(name == "convert", ParseSelection(value));
+        if (name == "convert" || name == "keep") marks.push_back({name == "convert", ParseSelection(value), value});
     return marks;
 }
 
@@ -29,14 +35,24 @@ std::vector<std::pair<bool, Selection>> MarkOptions(const ParsedArguments& argum
 void Edit(Document& document, const ParsedArguments& arguments) {
     const auto marks = MarkOptions(arguments);
     const int channels = document.ChannelCount();
-    for (const auto& [convert, selection] : marks)
-        if (selection.HighestNumber() > channels)
-            throw UsageError(NoSuchChannelRefusal(selection.HighestNumber(), channels));
-    for (const auto& [convert, selection] : marks) {
-        for (int row = 1; row <= channels; ++row)
-            if (selection.Selects(row, document.Cell(Document::kName, row), document.Cell(Document::kUnit, row)))
-                document.SetMark(row, convert);
+    for (const MarkOption& mark : marks)
+        if (mark.selection.HighestNumber() > channels)
+            throw UsageError(NoSuchChannelRefusal(mark.selection.HighestNumber(), channels));
+    // A selection that names no channel is most likely a typing mistake (a unit or a name
+    // pattern that is not there): refused before anything changes, unless allowed.
+    auto selects = [&](const Selection& selection, int row) {
+        return selection.Selects(row, document.Cell(Document::kName, row), document.Cell(Document::kUnit, row));
+    };
+    if (!arguments.Has("allow-empty")) {
+        for (const MarkOption& mark : marks) {
+            bool any = false;
+            for (int row = 1; row <= channels && !any; ++row) any = selects(mark.selection, row);
+            if (!any) throw UsageError(EmptySelectionRefusal(mark.text));
+        }
     }
+    for (const MarkOption& mark : marks)
+        for (int row = 1; row <= channels; ++row)
+            if (selects(mark.selection, row)) document.SetMark(row, mark.convert);
     if (const std::string* memo = arguments.Value("memo")) {
         const std::optional<std::u16string> text = Utf8ToUtf16(*memo);
         if (!text) throw UsageError(MemoNotUtf8Refusal());
@@ -44,8 +60,13 @@ void Edit(Document& document, const ParsedArguments& arguments) {
     }
 }
 
+// The window's warnings about the file just read: UTF-8 rather than Shift-JIS, or else a
+// configuration file without its title.
 void WarnIfUtf8(const Document& document) {
-    if (document.LastReadLooksUtf8()) Warn(Utf8Warning(document.LastRead().u8string()) + "\n");
+    if (document.LastReadLooksUtf8())
+        Warn(Utf8Warning(document.LastRead().u8string()) + "\n");
+    else if (document.LastReadLacksTitle())
+        Warn(NotConfigFileWarning(document.LastRead().u8string()) + "\n");
     if (!document.LastReadForeignBackup().empty()) Warn(ForeignBackupWarning(document.LastReadForeignBackup()) + "\n");
 }
 
@@ -148,7 +169,6 @@ int RunNew(const ParsedArguments& arguments) {
     // selections go on top, and the file is written only when all of it succeeded.
     Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(*from); });
     WarnIfUtf8(document);
-    if (document.LastReadLacksTitle()) Warn(NotConfigFileWarning(from->u8string()) + "\n");
     MarkCarry carry;
     Doing(FileRole::DataFile, [&] {
         Document::Opening opening = document.ReadDataFileCarryingMarks(data, strain, carry);

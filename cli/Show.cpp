@@ -40,7 +40,10 @@ int RunShow(const ParsedArguments& arguments) {
         Doing(FileRole::DataFile, [&] { document.NewFromDataFile(path, strain); });
     else
         Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(path); });
-    if (document.LastReadLooksUtf8()) Warn(Utf8Warning(path.u8string()) + "\n");
+    if (document.LastReadLooksUtf8())
+        Warn(Utf8Warning(path.u8string()) + "\n");
+    else if (document.LastReadLacksTitle())
+        Warn(NotConfigFileWarning(path.u8string()) + "\n");
 
     const int n = document.ChannelCount();
     if (format == Format::Json) {

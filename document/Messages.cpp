@@ -489,6 +489,11 @@ std::string FormatRefusal(const std::string& format) {
 }
 std::string CheckFormatRefusal() { return "check の --format は text か json です。"; }
 std::string NewFormatRefusal() { return "new の --format json は --marks-from と使います（text か json）。"; }
+std::string OutputLostRefusal() { return "標準出力に書き込めませんでした（ディスクの空き容量が足りないか、出力先が閉じられています）。"; }
+std::string EmptySelectionRefusal(const std::string& selection) {
+    return Fill("選択「%1」に当てはまるチャンネルがありません。何も変えずに続けるには --allow-empty を指定してください。",
+                {selection});
+}
 std::string KindRefusal(const std::string& kind) { return "--kind には data か config を指定してください: " + kind; }
 std::string WrongKindCliRefusal(const std::string& path) {
     return WrongKindRefusal(path) + "\n種類は --kind data または --kind config で指定できます。";

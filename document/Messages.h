@@ -100,6 +100,9 @@ std::string EmptyFileNameRefusal();
 std::string FormatRefusal(const std::string& format);
 std::string CheckFormatRefusal();
 std::string NewFormatRefusal();
+std::string OutputLostRefusal();
+// A selection that names no channel, refused unless --allow-empty.
+std::string EmptySelectionRefusal(const std::string& selection);
 std::string KindRefusal(const std::string& kind);
 std::string WrongKindCliRefusal(const std::string& path);  // WrongKindRefusal with --kind
 std::string StrainOptionsRefusal();

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstdlib>
 #include <regex>
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -109,7 +110,12 @@ TEST_F(Cli, HelpAndVersion) {
     for (const char* word :
          {"new", "set", "show", "check", "preview", "--force", "--no-strain", "16 MiB", "name:", "unit:"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
-    EXPECT_EQ(Run({"show", "--help"}).out, help.out);
+    // A subcommand's help is its own.
+    const ProgramRun check = Run({"check", "--help"});
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out.rfind("使い方:\n  check CONFIG.txt", 0), 0u) << check.out;
+    EXPECT_EQ(check.out.find("preview CONFIG"), std::string::npos);
+    EXPECT_NE(check.out.find("--help"), std::string::npos);
     const ProgramRun version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "quillon-cli " QUILLON_VERSION "\n");
@@ -132,7 +138,7 @@ TEST_F(Cli, NewMarksTheSelectedChannelsInOrder) {
         {{"--no-strain", "--convert", "name:[!A-B]センサ"}, "TTTTTTTTTTCT"},
         {{"--no-strain", "--convert", "name:SG[13]"}, "TTCTCTTTTTTT"},
         {{"--no-strain", "--convert", "name:*"}, "CCCCCCCCCCCC"},
-        {{"--no-strain", "--convert", "name:sg*"}, "TTTTTTTTTTTT"},  // case counts
+        {{"--no-strain", "--allow-empty", "--convert", "name:sg*"}, "TTTTTTTTTTTT"},  // case counts
         {{"--no-strain", "--convert", "unit:μ"}, "TTCCCTTTTTTT"},    // U+03BC
         {{"--no-strain", "--convert", "unit:µ"}, "TTCCCTTTTTTT"},    // U+00B5
         {{"--no-strain", "--convert", "unit:u"}, "TTCCCTTTTTTT"},
@@ -485,6 +491,38 @@ TEST_F(Cli, CheckSaysFirstWhenASignWouldLandOnAnotherSensor) {
               "  CH 3: 計測点 「SG1」 はデータの CH 4 にあります（移動）\n"
               "  CH 4: 計測点 「SG2」 はデータの CH 3 にあります（移動）\n"
               "合計 2 ファイル: 適合 0、違いあり 2（うち符号の取り違えあり 1）、エラー 0\n");
+}
+
+TEST_F(Cli, ScriptsAreToldWhatWentWrong) {
+    Write("構成.txt", ConfigFile(Rig(), "TTCCCTTTTTTT"));
+    const std::string config = Read("構成.txt");
+    // A selection that names no channel is refused, the file left as it was, unless allowed.
+    for (const char* selection : {"unit:U", "name:ヒズミ*", "name:[", "name:sg*"}) {
+        const ProgramRun run = Run({"set", "構成.txt", "--convert", selection});
+        EXPECT_EQ(run.exitCode, 2) << selection;
+        EXPECT_NE(run.err.find(std::string("選択「") + selection + "」に当てはまるチャンネルがありません"), std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(Read("構成.txt"), config);
+    const ProgramRun allowed = Run({"set", "構成.txt", "--convert", "unit:U", "--allow-empty"});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
+    EXPECT_EQ(allowed.out, "変更はありません: 構成.txt\n");
+    // A file whose line 1 is not the title is warned about, as the window warns.
+    Write("題なし.txt", "x\r\nmemo\r\nT,1,A,mm\r\n");
+    for (const Args& args : {Args{"show", "題なし.txt"}, Args{"set", "題なし.txt", "--convert", "1"}}) {
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 0) << args[0] << run.err;
+        EXPECT_NE(run.err.find("構成ファイルではないようです"), std::string::npos) << args[0];
+    }
+#ifndef _WIN32
+    // A write to standard output that fails is an error.
+    Write("計測.csv", DataFile(Rig()));
+    const std::string command = "cd '" + dir_.path().string() + "' && '" + QUILLON_CLI +
+                                "' show 計測.csv > /dev/full 2> err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(Read("err.txt").find("標準出力に書き込めませんでした"), std::string::npos) << Read("err.txt");
+#endif
 }
 
 TEST_F(Cli, NewCarriesTheMarksByPointName) {
