@@ -173,7 +173,9 @@ void TOpen::N10Click() {
         ShowErrorBox(this, Text(CarryNeedsTableRefusal()));
         return;
     }
-    if (MaySetChangesAside() && OpenDialog1->Execute()) CarryMarksTo(OpenDialog1->FileName);
+    RunHandler(this, FileRole::NoFile, [&] {
+        if (MaySetChangesAside() && OpenDialog1->Execute()) CarryMarksTo(OpenDialog1->FileName);
+    });
 }
 
 // As 新規作成, with the marks of the table on screen carried by point name; the memo stays.
@@ -200,7 +202,9 @@ void TOpen::CarryMarksTo(const QString& path) {
 }
 
 void TOpen::N11Click() {
-    if (OpenDialog1->Execute()) CheckAgainst(OpenDialog1->FileName);
+    RunHandler(this, FileRole::NoFile, [&] {
+        if (OpenDialog1->Execute()) CheckAgainst(OpenDialog1->FileName);
+    });
 }
 
 void TOpen::CheckAgainst(const QString& path) {
@@ -224,7 +228,9 @@ void TOpen::CheckAgainst(const QString& path) {
 }
 
 void TOpen::N12Click() {
-    if (OpenDialog1->Execute()) PreviewOn(OpenDialog1->FileName);
+    RunHandler(this, FileRole::NoFile, [&] {
+        if (OpenDialog1->Execute()) PreviewOn(OpenDialog1->FileName);
+    });
 }
 
 void TOpen::PreviewOn(const QString& path) {
