@@ -32,9 +32,11 @@ const char kHelp[] =
     "      移動したチャンネルの符号が別のセンサーに付くときは、そのファイルの最初に示します。\n"
     "      最後に全ファイルの合計を1行示します。--quiet は何も表示せず、終了コードだけを返します。\n"
     "      終了コード: 0 すべて適合、1 違いあり、2 エラー。\n"
-    "  preview CONFIG.txt DATA.csv [--rows N] [--format text|tsv|json]\n"
+    "  preview CONFIG.txt DATA.csv [--rows N] [--format text|tsv|json] [--by-number]\n"
     "      各チャンネルの先頭値・最小・最大を、構成の符号を適用する前と後で表示します。\n"
     "      読むのは 5 行目からのデータ行の先頭 N 行（既定 1000）で、ファイルの先頭から 16 MiB までです。\n"
+    "      構成がデータファイルに合わなければ違いを示して終了します（終了コード 1）。--by-number で\n"
+    "      チャンネルを番号で対応させて表示します（計測点名と単位はデータファイルのもの）。\n"
     "\n"
     "SEL（--convert は●に、--keep は○にします。繰り返し指定でき、指定した順に適用します）:\n"
     "  1,3,7-12     チャンネル番号と範囲\n"
@@ -80,7 +82,7 @@ const std::vector<Command>& Commands() {
         {"set", 1, 1, {kHelpOption, kOutput, kConvert, kKeep, kMemo, kForce, kAllowEmpty}, RunSet},
         {"show", 1, 1, {kHelpOption, {"kind", 0, true}, kFormat, kStrain, kNoStrain}, RunShow},
         {"check", 2, 0, {kHelpOption, kFormat, {"quiet", 'q', false}}, RunCheck},
-        {"preview", 2, 2, {kHelpOption, {"rows", 0, true}, kFormat}, RunPreview},
+        {"preview", 2, 2, {kHelpOption, {"rows", 0, true}, kFormat, {"by-number", 0, false}}, RunPreview},
     };
     return commands;
 }

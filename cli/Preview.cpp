@@ -1,5 +1,6 @@
 // preview: each channel's first value and range over the first data rows, before and after
 // the configuration's sign is applied.
+#include "Cli.h"
 #include "Commands.h"
 #include "Document.h"
 #include "Text.h"
@@ -34,9 +35,26 @@ int RunPreview(const ParsedArguments& arguments) {
     const fs::path dataPath = PathArgument(arguments.positional[1]);
     Document config;
     Doing(FileRole::ConfigFile, [&] { config.LoadConfigFile(configPath); });
+    // Values shown under a configuration that does not fit would be another channel's: the
+    // differences are told and the preview refused, unless asked to pair by number.
+    const Fit fit = Doing(FileRole::DataFile, [&] { return config.CheckAgainst(dataPath); });
+    const bool byNumber = !fit.Fits();
+    if (byNumber) {
+        std::string out = FitSummaryLine(Shown(dataPath), fit) + "\n";
+        for (const FitDifference& d : fit.differences) out += "  " + FitDifferenceText(fit, d) + "\n";
+        if (!arguments.Has("by-number")) {
+            Warn(out + PreviewNotFitRefusal() + "\n");
+            return kDiffers;
+        }
+        Warn(out + PreviewByNumberCliNote() + "\n");
+    }
     const Preview preview = Doing(FileRole::DataFile, [&] { return config.PreviewOn(dataPath, maxRows); });
     const int channels = config.ChannelCount();
-    if (preview.dataChannels != channels) Warn(PreviewCountWarning(channels, preview.dataChannels) + "\n");
+    // Each row is named as the data file names the channel at its number.
+    auto named = [&](const ChannelPreview& c) -> const ChannelName& {
+        const auto i = static_cast<std::size_t>(c.number - 1);
+        return i < fit.data.size() ? fit.data[i] : fit.config[i];
+    };
 
     TextTable table;
     table.header = PreviewColumnTitles();
@@ -44,19 +62,20 @@ int RunPreview(const ParsedArguments& arguments) {
     std::string json = "{" + JsonPath("config", configPath) + ", " + JsonPath("data", dataPath) +
                        ", \"rows_read\": " + std::to_string(preview.rowsRead) +
                        ", \"byte_limit_reached\": " + (preview.byteLimitReached ? "true" : "false") +
+                       ", \"paired_by_number\": " + (byNumber ? "true" : "false") +
                        ", \"channels\": [";
     const auto jsonValue = [](const std::optional<std::string>& v) {
         return v ? JsonString(ShiftJisToUtf8(*v)) : std::string("null");
     };
     for (const ChannelPreview& c : preview.channels) {
-        table.rows.push_back({std::to_string(c.number), MarkText(c.convert), ShiftJisToUtf8(c.name),
-                              ShiftJisToUtf8(c.unit), ShiftJisToUtf8(c.first.value_or("")), c.min.value_or(""),
+        table.rows.push_back({std::to_string(c.number), MarkText(c.convert), ShiftJisToUtf8(named(c).name),
+                              ShiftJisToUtf8(named(c).unit), ShiftJisToUtf8(c.first.value_or("")), c.min.value_or(""),
                               c.max.value_or(""), ShiftJisToUtf8(c.firstAfter.value_or("")), c.minAfter.value_or(""),
                               c.maxAfter.value_or(""), std::to_string(c.nonNumeric)});
         json += c.number > 1 ? ",\n  " : "\n  ";
         json += "{\"number\": " + std::to_string(c.number) + ", \"convert\": " + (c.convert ? "true" : "false") +
-                ", \"name\": " + JsonString(ShiftJisToUtf8(c.name)) + ", \"name_sjis\": \"" + Hex(c.name) +
-                "\", \"unit\": " + JsonString(ShiftJisToUtf8(c.unit)) + ", \"unit_sjis\": \"" + Hex(c.unit) +
+                ", \"name\": " + JsonString(ShiftJisToUtf8(named(c).name)) + ", \"name_sjis\": \"" + Hex(named(c).name) +
+                "\", \"unit\": " + JsonString(ShiftJisToUtf8(named(c).unit)) + ", \"unit_sjis\": \"" + Hex(named(c).unit) +
                 "\", \"first\": " + jsonValue(c.first) + ", \"min\": " + jsonValue(c.min) +
                 ", \"max\": " + jsonValue(c.max) + ", \"first_after\": " + jsonValue(c.firstAfter) +
                 ", \"min_after\": " + jsonValue(c.minAfter) + ", \"max_after\": " + jsonValue(c.maxAfter) +

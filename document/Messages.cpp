@@ -401,6 +401,15 @@ std::string PreviewByNumberNote() {
            "計測点名と単位はデータファイルのものです。";
 }
 
+std::string PreviewNotFitRefusal() {
+    return "構成がデータファイルに合わないため、値を表示しません。"
+           "チャンネルを番号で対応させて表示するには --by-number を指定してください。";
+}
+
+std::string PreviewByNumberCliNote() {
+    return "チャンネルを番号で対応させて表示します（--by-number）。計測点名と単位はデータファイルのものです。";
+}
+
 std::string CarryBoxText(const std::string& shown, const MarkCarry& carry) {
     // The box lists what moved or needs a look, not the channels that stayed where they
     // were, and at most a screenful of lines.
@@ -437,12 +446,6 @@ std::vector<std::string> PreviewColumnTitles() {
 std::string PreviewRowsLine(long rows, bool byteLimitReached) {
     return Fill("データ行 %1 行を読みました%2。",
                 {std::to_string(rows), byteLimitReached ? "（16 MiB に達したため、そこで読むのをやめました）" : ""});
-}
-
-std::string PreviewCountWarning(int tableChannels, int dataChannels) {
-    return Fill(
-        "構成のチャンネル数 (%1) とデータのチャンネル数 (%2) が違います。「quillon-cli check」で確かめてください。",
-        {std::to_string(tableChannels), std::to_string(dataChannels)});
 }
 
 std::vector<std::string> TableColumnTitles(bool withMemo) {

@@ -68,12 +68,14 @@ std::string PreviewWindowTitle();
 std::string TableShownLine(const std::string& shownSource, int channels);
 std::string CheckRowsExplanation();
 std::string PreviewByNumberNote();
+// quillon-cli preview's refusal of a configuration that does not fit, and its note when told
+// to go on (--by-number).
+std::string PreviewNotFitRefusal();
+std::string PreviewByNumberCliNote();
 
-// A preview's column titles, its closing line, and its warning when the table's channel
-// count is not the data file's.
+// A preview's column titles and its closing line.
 std::vector<std::string> PreviewColumnTitles();
 std::string PreviewRowsLine(long rows, bool byteLimitReached);
-std::string PreviewCountWarning(int tableChannels, int dataChannels);
 
 // The table as quillon-cli shows it: column titles (a data file's with its memo column),
 // the memo's title and the closing counts.

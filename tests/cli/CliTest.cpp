@@ -667,6 +667,26 @@ TEST_F(Cli, PreviewShowsValuesBeforeAndAfterTheSign) {
     EXPECT_EQ(run.out.find("異常"), std::string::npos) << "only row 1 is read\n" << run.out;
 }
 
+TEST_F(Cli, PreviewRefusesAConfigurationThatDoesNotFitUnlessPairedByNumber) {
+    Channels c;
+    c.names = {"P1", "P2"};
+    c.units = {"mm", "mm"};
+    Write("設定.txt", ConfigFile(c, "CT"));
+    std::swap(c.names[0], c.names[1]);
+    Write("入替.csv", DataFile(c, "1,2\r\n"));
+    ProgramRun run = Run({"preview", "設定.txt", "入替.csv"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("CH 1 の ● は別のセンサー 「P2」 に付きます"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--by-number"), std::string::npos);
+    // Paired by number, said so, and each row named by the data file.
+    run = Run({"preview", "設定.txt", "入替.csv", "--by-number", "--format", "json"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("番号で対応させて"), std::string::npos);
+    EXPECT_NE(run.out.find("\"paired_by_number\": true"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("{\"number\": 1, \"convert\": true, \"name\": \"P2\""), std::string::npos) << run.out;
+}
+
 TEST_F(Cli, PreviewReadsAHugeFileOnlyToItsBound) {
     Channels c;
     c.names = {"P1", "P2"};
