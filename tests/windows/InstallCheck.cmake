@@ -18,7 +18,8 @@ set(expected
     "${DATADIR}/man/man1/quillon.1.gz"
     "${DATADIR}/man/ja/man1/quillon.1.gz"
     "${DATADIR}/man/man1/quillon-cli.1.gz"
-    "${DATADIR}/man/ja/man1/quillon-cli.1.gz")
+    "${DATADIR}/man/ja/man1/quillon-cli.1.gz"
+    "${DATADIR}/bash-completion/completions/quillon-cli")
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND expected "${DATADIR}/icons/hicolor/${size}x${size}/apps/quillon.png")
 endforeach()
