@@ -55,6 +55,14 @@ std::string DataFile(const Channels& c, const std::string& rows = "") {
     return Sjis("試験,2026/12/16") + "\r\n" + HeaderLine(c.names) + HeaderLine(memos) + HeaderLine(c.units) + rows;
 }
 
+// The rig's data file with `change` made to its channels.
+template <typename Change>
+std::string Variant(Change change) {
+    Channels c = Rig();
+    change(c);
+    return DataFile(c);
+}
+
 // A configuration file as the program writes it.
 std::string ConfigFile(const Channels& c, const std::string& marks, const std::string& memo = Sjis("符号変換")) {
     std::string text = kTitleLine + memo + "\r\n";
@@ -385,34 +393,29 @@ TEST_F(Cli, HostileFileNamesAreShownNeverActedOn) {
 
 TEST_F(Cli, CheckNamesEveryDifference) {
     Write("構成.txt", ConfigFile(Rig(), "TTCCCTTTTTTT"));
-    auto variant = [](auto change) {
-        Channels c = Rig();
-        change(c);
-        return DataFile(c);
-    };
     struct Case {
         const char* file;
         std::string data;
         std::vector<std::string> kinds;
     } cases[] = {
         {"同じ.csv", DataFile(Rig()), {}},
-        {"改名.csv", variant([](Channels& c) { c.names[6] = Sjis("荷重C"); }), {"renamed"}},
-        {"単位.csv", variant([](Channels& c) { c.units[5] = "N"; }), {"unit"}},
-        {"欠落.csv", variant([](Channels& c) { c.names.pop_back(), c.units.pop_back(); }), {"count", "missing"}},
-        {"追加.csv", variant([](Channels& c) { c.names.push_back("X"), c.units.push_back("V"); }), {"count", "extra"}},
+        {"改名.csv", Variant([](Channels& c) { c.names[6] = Sjis("荷重C"); }), {"renamed"}},
+        {"単位.csv", Variant([](Channels& c) { c.units[5] = "N"; }), {"unit"}},
+        {"欠落.csv", Variant([](Channels& c) { c.names.pop_back(), c.units.pop_back(); }), {"count", "missing"}},
+        {"追加.csv", Variant([](Channels& c) { c.names.push_back("X"), c.units.push_back("V"); }), {"count", "extra"}},
         // A channel inserted before channel 11: 11 and 12 move down by one.
         {"移動.csv",
-         variant([](Channels& c) {
+         Variant([](Channels& c) {
              c.names.insert(c.names.begin() + 10, Sjis("新設")), c.units.insert(c.units.begin() + 10, "V");
          }),
          {"count", "moved", "moved", "extra"}},
         // Channel 11 taken out: 12 moves up into its number, which is then not a rename.
         {"削除.csv",
-         variant([](Channels& c) { c.names.erase(c.names.begin() + 10), c.units.erase(c.units.begin() + 10); }),
+         Variant([](Channels& c) { c.names.erase(c.names.begin() + 10), c.units.erase(c.units.begin() + 10); }),
          {"count", "missing", "moved"}},
         // Two channels swapped, one of them with a new unit.
         {"入替.csv",
-         variant([](Channels& c) {
+         Variant([](Channels& c) {
              std::swap(c.names[0], c.names[1]);
              c.units[0] = "cm";
          }),
@@ -528,11 +531,6 @@ TEST_F(Cli, ScriptsAreToldWhatWentWrong) {
 TEST_F(Cli, NewCarriesTheMarksByPointName) {
     // Marks no strain rule would give: 変位1 and 予備 converted, SG1 kept.
     Write("先週.txt", ConfigFile(Rig(), "CTTCCTTTTTTC"));
-    auto variant = [](auto change) {
-        Channels c = Rig();
-        change(c);
-        return DataFile(c);
-    };
     struct Case {
         const char* file;
         std::string data;
@@ -544,34 +542,34 @@ TEST_F(Cli, NewCarriesTheMarksByPointName) {
         {"同じ.csv", DataFile(Rig()), {}, 0, "CTTCCTTTTTTC", std::vector<std::string>(12, "kept")},
         // Two channels swapped with their units: each mark follows its name.
         {"入替.csv",
-         variant([](Channels& c) { std::swap(c.names[0], c.names[2]), std::swap(c.units[0], c.units[2]); }),
+         Variant([](Channels& c) { std::swap(c.names[0], c.names[2]), std::swap(c.units[0], c.units[2]); }),
          {},
          0,
          "TTCCCTTTTTTC",
          {"moved", "kept", "moved", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept"}},
         // A renamed strain gauge is new (the strain rule marks it) and its old name gone.
         {"改名.csv",
-         variant([](Channels& c) { c.names[3] = Sjis("SG2改"); }),
+         Variant([](Channels& c) { c.names[3] = Sjis("SG2改"); }),
          {},
          1,
          "CTTCCTTTTTTC",
          {"kept", "kept", "kept", "new", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "kept", "gone"}},
         {"追加.csv",
-         variant([](Channels& c) { c.names.insert(c.names.begin(), "X"), c.units.insert(c.units.begin(), Sjis("μ")); }),
+         Variant([](Channels& c) { c.names.insert(c.names.begin(), "X"), c.units.insert(c.units.begin(), Sjis("μ")); }),
          {"--no-strain"},
          1,
          "TCTTCCTTTTTTC",
          {"new", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved",
           "moved"}},
         {"削除.csv",
-         variant([](Channels& c) { c.names.erase(c.names.begin()), c.units.erase(c.units.begin()); }),
+         Variant([](Channels& c) { c.names.erase(c.names.begin()), c.units.erase(c.units.begin()); }),
          {},
          1,
          "TTCCTTTTTTC",
          {"moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "moved", "gone"}},
         // A name twice in the data is never guessed: both take the strain rule.
         {"重複.csv",
-         variant([](Channels& c) { c.names[1] = c.names[0]; }),
+         Variant([](Channels& c) { c.names[1] = c.names[0]; }),
          {},
          1,
          "TTTCCTTTTTTC",
@@ -592,7 +590,7 @@ TEST_F(Cli, NewCarriesTheMarksByPointName) {
     }
 
     // The report in words: a line per channel, the counts and the save.
-    Write("改名.csv", variant([](Channels& c) {
+    Write("改名.csv", Variant([](Channels& c) {
               c.names[3] = Sjis("SG2改");
               std::swap(c.names[0], c.names[1]);
               c.units[8] = "mV";
