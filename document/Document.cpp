@@ -156,7 +156,13 @@ Document::Opening Document::ReadDataFileCarryingMarks(const std::filesystem::pat
     for (const CarriedMark& c : carried.channels)
         if (c.newNumber) o.change.SetMark(c.newNumber, c.convert);
     o.path = path;
-    o.modified = true;
+    // Changes are told against the table a new table would have built from the file, so the
+    // carried marks count as changed where they differ from it: the table they came from
+    // is gone once this is applied.
+    o.baselineMarks.reserve(ownMarks.size());
+    for (const bool convert : ownMarks) o.baselineMarks.emplace_back(convert ? kConvertMark : kKeepMark);
+    o.baselineMemo = state_->memo;
+    o.baselineTaken = true;
     o.document = state_.get();
     carry = std::move(carried);
     return opening;

@@ -100,8 +100,8 @@ public:
     // Reads a data file's header and builds the new table from it as ReadDataFile does, but
     // with the marks of this document's table carried by point name (see CarryMarks):
     // `carry` is filled with what became of each channel. The memo is kept; once applied,
-    // the new table counts as changed, since the table it came from is gone. Throws
-    // FileError.
+    // the table counts as changed where its marks differ from those the new table would
+    // have of itself, since the table they came from is gone. Throws FileError.
     Opening ReadDataFileCarryingMarks(const std::filesystem::path& path, bool strain, MarkCarry& carry) const;
     // Reads a configuration file and builds its load. Throws FileError.
     Opening ReadConfigFile(const std::filesystem::path& path) const;
