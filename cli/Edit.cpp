@@ -162,7 +162,7 @@ int RunNew(const ParsedArguments& arguments) {
         Doing(FileRole::DataFile, [&] { document.NewFromDataFile(data, strain); });
         WarnIfUtf8(document);
         Edit(document, arguments);
-        Save(document, output);
+        Save(document, output, arguments.Has("force"));
         return 0;
     }
     // The old configuration's marks, carried by point name onto the data file's table; the

@@ -21,16 +21,18 @@ struct CarriedMark {
     int newNumber = 0;  // the channel in the new table; 0 for Gone
     std::string name;   // Shift-JIS bytes, as both sides have it
     std::string oldUnit;
-    std::string newUnit;  // empty for Gone
+    std::string newUnit;      // empty for Gone
     bool oldConvert = false;  // the old channel's mark; false where there is none
     bool convert = false;     // the new channel's mark; for Gone, the mark that was lost
-    int oldCount = 0;  // for Duplicated: how many channels bear the name in the old table
-    int newCount = 0;  // and in the data file
+    int oldCount = 0;         // for Duplicated: how many channels bear the name in the old table
+    int newCount = 0;         // and in the data file
 
     bool UnitChanged() const { return oldNumber && newNumber && oldUnit != newUnit; }
     // Whether the user should look at this channel: its mark was not carried (new,
     // duplicated, gone) or was carried onto a channel whose unit changed.
-    bool NeedsLook() const { return kind == Kind::New || kind == Kind::Duplicated || kind == Kind::Gone || UnitChanged(); }
+    bool NeedsLook() const {
+        return kind == Kind::New || kind == Kind::Duplicated || kind == Kind::Gone || UnitChanged();
+    }
 };
 
 struct MarkCarry {

@@ -184,8 +184,8 @@ void TOpen::CarryMarksTo(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const int column = CurrentColumn();
         MarkCarry carry;
-        Document::Opening opening =
-            document_.ReadDataFileCarryingMarks(Document::PathOfName(path.toStdU16String()), CBStrain->isChecked(), carry);
+        Document::Opening opening = document_.ReadDataFileCarryingMarks(Document::PathOfName(path.toStdU16String()),
+                                                                        CBStrain->isChecked(), carry);
         const QString channels = QString::number(opening.Channels());
         Apply(opening, [&] {
             SetCurrentCell(1, column);
@@ -194,7 +194,8 @@ void TOpen::CarryMarksTo(const QString& path) {
         });
         std::vector<QString> reasons(static_cast<std::size_t>(document_.ChannelCount()) + 1);
         for (const CarriedMark& c : carry.channels)
-            if (c.newNumber && c.NeedsLook()) reasons[static_cast<std::size_t>(c.newNumber)] = Text(CarriedMarkText(carry, c));
+            if (c.newNumber && c.NeedsLook())
+                reasons[static_cast<std::size_t>(c.newNumber)] = Text(CarriedMarkText(carry, c));
         model_->SetLookRows(std::move(reasons));
         WarnOfLastRead(path);
         ShowInformationBox(this, Text(CarryBoxText(path.toStdString(), carry)));
@@ -253,11 +254,20 @@ void TOpen::PreviewOn(const QString& path) {
         for (const ChannelPreview& c : preview.channels) {
             const auto i = static_cast<std::size_t>(c.number - 1);
             const ChannelName& named = i < fit.data.size() ? fit.data[i] : fit.config[i];
-            rows << QStringList{QString::number(c.number), Text(MarkText(c.convert)), DecodeShiftJis(named.name),
-                                DecodeShiftJis(named.unit), value(c.first), value(c.min), value(c.max),
-                                value(c.firstAfter), value(c.minAfter), value(c.maxAfter), QString::number(c.nonNumeric)};
+            rows << QStringList{QString::number(c.number),
+                                Text(MarkText(c.convert)),
+                                DecodeShiftJis(named.name),
+                                DecodeShiftJis(named.unit),
+                                value(c.first),
+                                value(c.min),
+                                value(c.max),
+                                value(c.firstAfter),
+                                value(c.minAfter),
+                                value(c.maxAfter),
+                                QString::number(c.nonNumeric)};
         }
-        if (!previewWindow_) previewWindow_ = new TResultWindow(this, "PreviewWindow", Text(PreviewWindowTitle()), true);
+        if (!previewWindow_)
+            previewWindow_ = new TResultWindow(this, "PreviewWindow", Text(PreviewWindowTitle()), true);
         previewWindow_->SetHeading(Joined(heading));
         previewWindow_->SetTable(titles, rows, {true, false, false, false, true, true, true, true, true, true, true});
         previewWindow_->Present();

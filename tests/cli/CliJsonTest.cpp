@@ -1,9 +1,9 @@
 // quillon-cli's JSON read by a JSON parser: it parses, and its members have the types a
 // script expects (counts are numbers, lists are arrays, marks are words).
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 #include "FileBytes.h"
 #include "RunProgram.h"

@@ -8,8 +8,8 @@
 #include <QTableWidget>
 
 #include "Messages.h"
-#include "OpenWindowFixture.h"
 #include "OpenWindowAccess.h"
+#include "OpenWindowFixture.h"
 
 namespace quillon {
 namespace {
@@ -81,8 +81,7 @@ TEST_F(Tools, CarriesTheMarksAfterTheQuestionAndMarksTheRowsToLookAt) {
     ASSERT_EQ(messages.informations.size(), 1);
     const QString box = messages.informations[0];
     for (const char* words : {"同じ番号 1、移動 2、新規 2、重複 0、削除 1（確認が必要なチャンネル 4）",
-                              "CH 1 「C」: 旧 CH 3 の ● を引き継ぎました（移動 3 → 1）", "旧 CH 2 「B」",
-                              "黄色"})
+                              "CH 1 「C」: 旧 CH 3 の ● を引き継ぎました（移動 3 → 1）", "旧 CH 2 「B」", "黄色"})
         EXPECT_TRUE(box.contains(QString::fromUtf8(words))) << words << "\n" << box.toStdString();
 
     // The rows stay marked through a flip, and go with the next new table.
@@ -112,7 +111,8 @@ TEST_F(Tools, ChecksAndPreviewsInWindowsOfTheirOwnWithoutChangingTheTable) {
     EXPECT_TRUE(check->isVisible());
     EXPECT_FALSE(check->isModal());
     const QString text = check->findChild<QPlainTextEdit*>("ResultText")->toPlainText();
-    EXPECT_TRUE(text.startsWith(QtPath(dir / "swap.csv").replace('/', QDir::separator()) + ": 適合しません（違い 2 件）"))
+    EXPECT_TRUE(
+        text.startsWith(QtPath(dir / "swap.csv").replace('/', QDir::separator()) + ": 適合しません（違い 2 件）"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("CH 1: 計測点 「A」 はデータの CH 3 にあります（移動）")) << text.toStdString();
     EXPECT_EQ(VisibleState(), before);
