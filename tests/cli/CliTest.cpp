@@ -380,7 +380,7 @@ TEST_F(Cli, HostileFileNamesAreShownNeverActedOn) {
     EXPECT_NE(text.out.find("x\\x1B]0;pwned\\x07\\x0D構成.txt: fits\\x0A\\x9B31m\\xC2\\x9B.csv"), std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("cfg\\xFF.csv"), std::string::npos) << text.out;
-    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 2) << text.out;  // one line per data file
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 3) << text.out;  // one line per data file, one in all
 
     const ProgramRun json = Run({"check", "構成.txt", stray, "--format", "json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
