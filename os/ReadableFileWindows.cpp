@@ -30,11 +30,11 @@ std::error_code OpenError() {
 std::FILE* Handle(std::intptr_t handle) { return reinterpret_cast<std::FILE*>(handle); }
 
 // Windows' C library tells no inode and no change time: the size and the time of the last
-// write, to the second, are what it gives.
+// write, to the second, are what it gives. Not the device either: _fstat64 of an open file
+// gives 0 where _wstat64 of its path gives the drive's number, so the two would never match.
 FileStamp StampFrom(const struct _stat64& st) {
     FileStamp stamp;
     stamp.known = true;
-    stamp.device = static_cast<std::uint64_t>(st.st_dev);
     stamp.size = static_cast<std::uint64_t>(st.st_size);
     stamp.modified = static_cast<std::int64_t>(st.st_mtime) * 1000000000;
     return stamp;
@@ -81,7 +81,8 @@ ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : sho
         if (GetFileAttributesW((apiPath.substr(0, slash) + fs::u8path(copyName).wstring()).c_str()) !=
             INVALID_FILE_ATTRIBUTES) {
             std::fclose(file);
-            throw FileError(FileError::Kind::BackupLeftOver, (fs::u8path(shown_).parent_path() / fs::u8path(copyName)).u8string());
+            throw FileError(FileError::Kind::BackupLeftOver,
+                            (fs::u8path(shown_).parent_path() / fs::u8path(copyName)).u8string());
         }
     }
     // Our own buffer is the only one: the stream's would copy every byte once more.

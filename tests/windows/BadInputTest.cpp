@@ -215,9 +215,8 @@ void TenGigabytesWithoutALineEnd(const fs::path& path) {
 }
 
 std::vector<Case> Cases() {
-    const QString cannotOpen = "見つかりません", notAFile = "通常のファイルではない",
-                  fourLines = "ヘッダー（4行）", twoLines = "2行以上",
-                  tooLong = QString("改行を除いて %1 バイトを超える").arg(kMaxDataLineBytes - 1),
+    const QString cannotOpen = "見つかりません", notAFile = "通常のファイルではない", fourLines = "ヘッダー（4行）",
+                  twoLines = "2行以上", tooLong = QString("改行を除いて %1 バイトを超える").arg(kMaxDataLineBytes - 1),
                   tooLongConfig = QString("改行を除いて %1 バイトを超える").arg(kMaxConfigLineBytes - 1),
                   tooMany = "120 チャンネルまで";
     const Opens data = Opens::DataFile, config = Opens::ConfigFile;
@@ -238,11 +237,15 @@ std::vector<Case> Cases() {
                  {1, 2, 0, "base memo", {{kKeep, "P1", "mm", "m1"}}, SavedFromData("T,1,P1,mm\r\n")}),
         // A lead byte before a comma, FF and FD (never valid), a lead byte before a space, an
         // unassigned lead byte (85): each shows U+FFFD and the bytes are saved as they came.
-        Accepted("DataFileInvalidShiftJis", data,
-                 FileOf("title\r\nP\x81,\xFF,\x82 x\r\nm\x85@,ok,\r\nmm," + kMu + ",\xFD\r\n"),
-                 {3, 4, 1, "base memo",
-                  {{kKeep, "P" + kBad, "mm", "m" + kBad + "@"}, {kConvert, kBad, "μ", "ok"}, {kKeep, kBad + " x", kBad, ""}},
-                  SavedFromData("T,1,P\x81,mm\r\nC,2,\xFF," + kMu + "\r\nT,3,\x82 x,\xFD\r\n")}),
+        Accepted(
+            "DataFileInvalidShiftJis", data,
+            FileOf("title\r\nP\x81,\xFF,\x82 x\r\nm\x85@,ok,\r\nmm," + kMu + ",\xFD\r\n"),
+            {3,
+             4,
+             1,
+             "base memo",
+             {{kKeep, "P" + kBad, "mm", "m" + kBad + "@"}, {kConvert, kBad, "μ", "ok"}, {kKeep, kBad + " x", kBad, ""}},
+             SavedFromData("T,1,P\x81,mm\r\nC,2,\xFF," + kMu + "\r\nT,3,\x82 x,\xFD\r\n")}),
         // The file ends at the 1A byte, inside line 3.
         Refused("DataFileCtrlZEarly", data, FileOf("title\r\nP1,P2\r\nm1\x1Am2\r\nmm,kN\r\n"), fourLines),
         DataWith120Channels(),
@@ -257,25 +260,34 @@ std::vector<Case> Cases() {
         // Refused after lines 2 and 3 were read: nothing of them may show.
         Refused("DataFileTenMegabyteLine4", data,
                 BigFile([] { return "title\r\nP1,P2\r\nm1,m2\r\n" + kTenMegabytes + "\r\n"; }), tooLong),
-        Refused("DataFileTwoThousandCommasInLine2", data,
-                FileOf("title\r\n" + Repeat("P,", 2000) + "P\r\nm\r\nu\r\n"), tooMany),
+        Refused("DataFileTwoThousandCommasInLine2", data, FileOf("title\r\n" + Repeat("P,", 2000) + "P\r\nm\r\nu\r\n"),
+                tooMany),
         // Lines 3 and 4 may carry more fields than line 2; only the first N count.
         Accepted("DataFileThousandsOfCommasInLines3And4", data,
                  FileOf("title\r\nP1,P2\r\nm1,m2" + Repeat(",x", 2000) + "\r\nmm,kN" + Repeat(",", 4000) + "\r\n"),
-                 {2, 3, 0, "base memo", {{kKeep, "P1", "mm", "m1"}, {kKeep, "P2", "kN", "m2"}},
+                 {2,
+                  3,
+                  0,
+                  "base memo",
+                  {{kKeep, "P1", "mm", "m1"}, {kKeep, "P2", "kN", "m2"}},
                   SavedFromData("T,1,P1,mm\r\nT,2,P2,kN\r\n")}),
         // Fields as long as a line may be: the grid shows their start (it could never show
         // more in its narrow columns) and paints at once. With "T,1," and the unit around it,
         // such a name makes a channel line longer than a load takes back, so the save
         // refuses it, naming the channel, rather than write a file the program cannot read.
         SaveRefused(Accepted("DataFileFieldsAsLongAsALineMayBe", data,
-                             FileOf("title\r\n" + LongestOf("n", kMaxDataLineBytes) + "\r\n" + LongestOf("m", kMaxDataLineBytes) + "\r\nmm\r\n"),
+                             FileOf("title\r\n" + LongestOf("n", kMaxDataLineBytes) + "\r\n" +
+                                    LongestOf("m", kMaxDataLineBytes) + "\r\nmm\r\n"),
                              {1, 2, 0, "base memo", {{kKeep, Shown("n"), "mm", Shown("m")}}, ""}),
                     "チャンネル 1"),
         // The longest name a configuration line can carry back is saved byte for byte.
         Accepted("DataFileNameAsLongAsAConfigurationLineTakes", data,
                  FileOf("title\r\n" + LongestOf("n", kMaxConfigLineBytes, 9) + "\r\nm\r\nmm\r\n"),
-                 {1, 2, 0, "base memo", {{kKeep, Shown("n"), "mm", "m"}},
+                 {1,
+                  2,
+                  0,
+                  "base memo",
+                  {{kKeep, Shown("n"), "mm", "m"}},
                   SavedFromData("T,1," + LongestOf("n", kMaxConfigLineBytes, 9) + ",mm\r\n")}),
         // No channels: the grid keeps its header row alone.
         Accepted("DataFileLine2StartsWithNul", data, FileOf("title\r\n\0P1,P2\r\nm1,m2\r\nmm,kN\r\n"s),
@@ -284,7 +296,11 @@ std::vector<Case> Cases() {
         // pairs of half-width katakana, and the UTF-8 μ is not the strain unit.
         Accepted("DataFileUtf8WithBom", data,
                  FileOf("\xEF\xBB\xBFtitle\r\nP1,T\xC2\xB0\r\nm\xC2\xB1,\xC3\xA9\r\nmm,\xCE\xBC\r\n"),
-                 {2, 3, 0, "base memo", {{kKeep, "P1", "mm", "mﾂｱ"}, {kKeep, "Tﾂｰ", "ﾎｼ", "ﾃｩ"}},
+                 {2,
+                  3,
+                  0,
+                  "base memo",
+                  {{kKeep, "P1", "mm", "mﾂｱ"}, {kKeep, "Tﾂｰ", "ﾎｼ", "ﾃｩ"}},
                   SavedFromData("T,1,P1,mm\r\nT,2,T\xC2\xB0,\xCE\xBC\r\n")}),
         // In UTF-16 every line after the first begins with the NUL that ends the line
         // before it: line 2 gives no channel.
@@ -306,11 +322,18 @@ std::vector<Case> Cases() {
         // name or unit.
         Accepted("ConfigFileNulBytesInLines", config,
                  FileOf(kTitle + "\r\nmemo\0x,y\r\nT,1,a\0b,mm\r\nC,2,b,kN\r\n\0\r\n"s),
-                 {3, 4, 2, "memo", {{kKeep, "a", "", "m1"}, {kConvert, "b", "kN", "m2"}, {kConvert, "", "", "m3"}},
+                 {3,
+                  4,
+                  2,
+                  "memo",
+                  {{kKeep, "a", "", "m1"}, {kConvert, "b", "kN", "m2"}, {kConvert, "", "", "m3"}},
                   kTitle + "\r\nmemo\r\nT,1,a,\r\nC,2,b,kN\r\nC,3,,\r\n"}),
         Accepted("ConfigFileInvalidShiftJis", config,
                  FileOf(kTitle + "\r\nm\xFF\x81\r\nT,1,P\x81,mm\r\nC,2,\xFF," + kMu + "\r\nT,3,\x82 x,\xFD\r\n"),
-                 {3, 4, 1, "m" + kBad + kBad,
+                 {3,
+                  4,
+                  1,
+                  "m" + kBad + kBad,
                   {{kKeep, "P" + kBad, "mm", "m1"}, {kConvert, kBad, "μ", "m2"}, {kKeep, kBad + " x", kBad, "m3"}},
                   kTitle + "\r\nm\xFF\x81\r\nT,1,P\x81,mm\r\nC,2,\xFF," + kMu + "\r\nT,3,\x82 x,\xFD\r\n"}),
         // The file ends at the 1A byte inside the memo line: a memo and no channel line, so
@@ -318,8 +341,8 @@ std::vector<Case> Cases() {
         Accepted("ConfigFileCtrlZEarly", config, FileOf(kTitle + "\r\nme\x1Amo\r\nT,1,a,mm\r\n"),
                  {0, 4, 0, "me", kBaseRows, kTitle + "\r\nme\r\n"}),
         ConfigWith121Channels(),
-        Refused("ConfigFileTenMegabyteLine1", config,
-                BigFile([] { return kTenMegabytes + "\r\nbig\r\nT,1,a,mm\r\n"; }), tooLongConfig),
+        Refused("ConfigFileTenMegabyteLine1", config, BigFile([] { return kTenMegabytes + "\r\nbig\r\nT,1,a,mm\r\n"; }),
+                tooLongConfig),
         // Ten million empty lines would be ten million channel rows.
         Refused("ConfigFileTenMillionEmptyLines", config,
                 BigFile([] { return kTitle + "\r\nempty\r\n" + std::string(10'000'000, '\n'); }),
@@ -328,12 +351,17 @@ std::vector<Case> Cases() {
         ConfigWithChannelLines("ConfigFileOneChannelLineTooMany", kMaxConfigChannels + 1),
         ConfigWithLongNames(),
         Refused("ConfigFileTenMegabyteChannelLine", config,
-                BigFile([] { return kTitle + "\r\nmemo\r\nT,1,a,mm\r\nT,2," + kTenMegabytes + ",mm\r\n"; }), tooLongConfig),
+                BigFile([] { return kTitle + "\r\nmemo\r\nT,1,a,mm\r\nT,2," + kTenMegabytes + ",mm\r\n"; }),
+                tooLongConfig),
         // Fields past the tenth are dropped; the memo is the memo line up to its first comma.
         Accepted("ConfigFileThousandsOfCommas", config,
                  FileOf(kTitle + "\r\nmemo" + Repeat(",x", 2000) + "\r\nT,1,a,mm" + Repeat(",x", 2000) +
                         "\r\nC,2,b,kN" + Repeat(",", 4000) + "\r\n"),
-                 {2, 3, 1, "memo", {{kKeep, "a", "mm", "m1"}, {kConvert, "b", "kN", "m2"}},
+                 {2,
+                  3,
+                  1,
+                  "memo",
+                  {{kKeep, "a", "mm", "m1"}, {kConvert, "b", "kN", "m2"}},
                   kTitle + "\r\nmemo\r\nT,1,a,mm\r\nC,2,b,kN\r\n"}),
         Accepted("ConfigFileLine2StartsWithNul", config, FileOf(kTitle + "\r\n\0memo\r\nT,1,a,mm\r\n"s),
                  {1, 2, 0, "", {{kKeep, "a", "mm", "m1"}}, kTitle + "\r\n\r\nT,1,a,mm\r\n"}),
@@ -341,12 +369,20 @@ std::vector<Case> Cases() {
         Accepted("ConfigFileUtf8WithBom", config,
                  FileOf("\xEF\xBB\xBF\xE6\xA7\x8B\xE6\x88\x90\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\r\n"
                         "m\xC2\xB1\r\nT,1,P1,\xCE\xBC\r\nC,2,T\xC2\xB0,mm\r\n"),
-                 {2, 3, 1, "mﾂｱ", {{kKeep, "P1", "ﾎｼ", "m1"}, {kConvert, "Tﾂｰ", "mm", "m2"}},
+                 {2,
+                  3,
+                  1,
+                  "mﾂｱ",
+                  {{kKeep, "P1", "ﾎｼ", "m1"}, {kConvert, "Tﾂｰ", "mm", "m2"}},
                   kTitle + "\r\nm\xC2\xB1\r\nT,1,P1,\xCE\xBC\r\nC,2,T\xC2\xB0,mm\r\n"}),
         // The same NUL gives an empty memo and makes each further line, the last NUL
         // too, a converted channel without name or unit.
         Accepted("ConfigFileUtf16", config, FileOf(Utf16WithBom("title\r\nmemo\r\nT,1,a,mm\r\nC,2,b,kN\r\n")),
-                 {3, 4, 3, "", {{kConvert, "", "", "m1"}, {kConvert, "", "", "m2"}, {kConvert, "", "", "m3"}},
+                 {3,
+                  4,
+                  3,
+                  "",
+                  {{kConvert, "", "", "m1"}, {kConvert, "", "", "m2"}, {kConvert, "", "", "m3"}},
                   kTitle + "\r\n\r\nC,1,,\r\nC,2,,\r\nC,3,,\r\n"}),
     };
 }
@@ -355,7 +391,8 @@ std::vector<Case> Cases() {
 class BaseState : public OpenWindow {
 protected:
     void SetUp() override {
-        WriteBytes(dir / "base.txt", kTitle + "\r\n" + kBaseMemo + "\r\nT,1,A,mm\r\nC,2,B,kN\r\nT,3,C,V\r\nT,4,D,s\r\n");
+        WriteBytes(dir / "base.txt",
+                   kTitle + "\r\n" + kBaseMemo + "\r\nT,1,A,mm\r\nC,2,B,kN\r\nT,3,C,V\r\nT,4,D,s\r\n");
         WriteBytes(dir / "base.csv", "title\r\nP1,P2,SG\r\nm1,m2,m3\r\nmm,kN," + kMu + "\r\n");
         Load(dir / "base.txt");
         NewTable(dir / "base.csv");
@@ -406,9 +443,10 @@ class BadInput : public BaseState, public ::testing::WithParamInterface<Case> {}
 TEST_P(BadInput, GivesASoundTableOrAMessageAndChangesNothing) {
     const Case& c = GetParam();
     // The extension tells Open() which button opens it.
-    const fs::path input = dir / (c.opens == Opens::DataFile ? "計測データ.csv" : "構成.txt");
+    // Named from UTF-8 on every system (a narrow name is in the ANSI code page on Windows).
+    const fs::path input = dir / fs::u8path(c.opens == Opens::DataFile ? "計測データ.csv" : "構成.txt");
     c.make(input);
-    const QString path = QString::fromStdString(input.string());
+    const QString path = DialogAnswer(input);
     const QStringList before = VisibleState();
 
     QElapsedTimer clock;

@@ -3,6 +3,7 @@
 // header), dialogs pre-answered and the error box recorded.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
@@ -33,6 +33,17 @@ using testing::WriteBytes;
 
 // A path as Qt writes it, with "/" between names on every system; the labels show it with
 // the system's own separators (QDir::toNativeSeparators).
+// A path as a dialog hands it over: its own bytes taken as UTF-8 on Linux, as Qt takes a
+// name there (so that a name that is not UTF-8 reaches the window as Qt would give it);
+// its UTF-16 on Windows, where string() would give the ANSI code page's bytes.
+inline QString DialogAnswer(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdU16String(path.u16string());
+#else
+    return QString::fromStdString(path.string());
+#endif
+}
+
 inline QString QtPath(const std::filesystem::path& path) {
     return QDir::fromNativeSeparators(QString::fromStdU16String(path.u16string()));
 }
@@ -70,11 +81,11 @@ protected:
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     // Opens a data file through the new-table button.
     void NewTable(const std::filesystem::path& path) {
-        Dialog("OpenDialog1")->SetNextAnswer(QString::fromStdString(path.string()));
+        Dialog("OpenDialog1")->SetNextAnswer(DialogAnswer(path));
         Click("BtnNew");
     }
     void Load(const std::filesystem::path& path) {
-        Dialog("OpenDialog2")->SetNextAnswer(QString::fromStdString(path.string()));
+        Dialog("OpenDialog2")->SetNextAnswer(DialogAnswer(path));
         Click("BtnEdit");
     }
     void Save(const QString& chosen) {
@@ -95,9 +106,14 @@ protected:
 
     // Everything a refused file or a cancel must leave as it was.
     QStringList VisibleState() {
-        QStringList state{LabelText("Label5"), LabelText("Label6"), LabelText("Label9"), LabelText("Label12"),
-                          Find<QLineEdit>("Edit1")->text(), QString::number(window->ChannelCount()),
-                          QString::number(GridRows()), QString::number(CurrentRow())};
+        QStringList state{LabelText("Label5"),
+                          LabelText("Label6"),
+                          LabelText("Label9"),
+                          LabelText("Label12"),
+                          Find<QLineEdit>("Edit1")->text(),
+                          QString::number(window->ChannelCount()),
+                          QString::number(GridRows()),
+                          QString::number(CurrentRow())};
         for (int row = 0; row < GridRows(); ++row)
             for (int column = 0; column < 5; ++column) state << Cell(column, row);
         return state;
