@@ -444,7 +444,7 @@ TEST_P(BadInput, GivesASoundTableOrAMessageAndChangesNothing) {
     const Case& c = GetParam();
     // The extension tells Open() which button opens it.
     // Named from UTF-8 on every system (a narrow name is in the ANSI code page on Windows).
-    const fs::path input = dir / fs::u8path(c.opens == Opens::DataFile ? "計測データ.csv" : "構成.txt");
+    const fs::path input = dir.path() / fs::u8path(c.opens == Opens::DataFile ? "計測データ.csv" : "構成.txt");
     c.make(input);
     const QString path = DialogAnswer(input);
     const QStringList before = VisibleState();
