@@ -1,3 +1,4 @@
+#include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <cerrno>
@@ -29,23 +30,36 @@ std::error_code OpenError() {
 
 std::FILE* Handle(std::intptr_t handle) { return reinterpret_cast<std::FILE*>(handle); }
 
-// Windows' C library tells no inode and no change time: the size and the time of the last
-// write, to the second, are what it gives. Not the device either: _fstat64 of an open file
-// gives 0 where _wstat64 of its path gives the drive's number, so the two would never match.
-FileStamp StampFrom(const struct _stat64& st) {
+// Which file it is (the volume and the file's index), its size and the time of its last
+// write, to 100 ns, from an open handle: a rewrite in place of the same size within one
+// second changes the time all the same.
+FileStamp StampFromHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return {};
     FileStamp stamp;
     stamp.known = true;
-    stamp.size = static_cast<std::uint64_t>(st.st_size);
-    stamp.modified = static_cast<std::int64_t>(st.st_mtime) * 1000000000;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                               info.ftLastWriteTime.dwLowDateTime) *
+                     100;
+    stamp.changed = stamp.modified;
     return stamp;
 }
+
+HANDLE OsHandle(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
 }  // namespace
 
 FileStamp StampOf(const fs::path& path) {
-    struct _stat64 st;
-    if (_wstat64(path.c_str(), &st) != 0) return {};
-    return StampFrom(st);
+    const HANDLE handle =
+        CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    const FileStamp stamp = StampFromHandle(handle);
+    CloseHandle(handle);
+    return stamp;
 }
 
 ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : shown_(shown) {
@@ -88,14 +102,14 @@ ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : sho
     // Our own buffer is the only one: the stream's would copy every byte once more.
     std::setvbuf(file, nullptr, _IONBF, 0);
     size_ = static_cast<std::uintmax_t>(st.st_size);
-    stamp_ = StampFrom(st);
+    stamp_ = StampFromHandle(OsHandle(file));
 }
 
 // Windows saves replace a file whole rather than rewrite it in place; a changed size or
 // time of the open file is what tells that something wrote it during the read.
 bool ReadableFile::Unchanged() {
-    struct _stat64 st;
-    return _fstat64(_fileno(Handle(handle_)), &st) == 0 && StampFrom(st) == stamp_;
+    const FileStamp now = StampFromHandle(OsHandle(Handle(handle_)));
+    return now.known && now == stamp_;
 }
 
 ReadableFile::~ReadableFile() { std::fclose(Handle(handle_)); }
