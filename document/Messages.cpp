@@ -195,36 +195,8 @@ std::string MemoMessage(const MemoError& e) {
 }  // namespace
 
 std::string ShownPath(const std::string& path) {
-    // A name may hold any byte but "/": control characters (which a terminal would act on)
-    // and bytes that are not UTF-8 (which would show as another name's) are written as
-    // "\xNN", as names and units of channels are.
-    const std::string bytes = std::filesystem::u8path(path).make_preferred().u8string();
-    std::string shown;
-    const auto escape = [&](unsigned char b) {
-        char text[8];
-        std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(b));
-        shown += text;
-    };
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        const std::optional<std::u16string> one = length && i + length <= bytes.size()
-                                                      ? Utf8ToUtf16(std::string_view(bytes).substr(i, length))
-                                                      : std::nullopt;
-        if (!one) {
-            escape(b);
-            ++i;
-            continue;
-        }
-        const char32_t c = CodePoints(std::string_view(bytes).substr(i, length))[0];
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-            for (std::size_t k = 0; k < length; ++k) escape(static_cast<unsigned char>(bytes[i + k]));
-        } else {
-            shown.append(bytes, i, length);
-        }
-        i += length;
-    }
-    return shown;
+    // A name may hold any byte but "/", shown as names and units of channels are.
+    return Visible(std::filesystem::u8path(path).make_preferred().u8string());
 }
 
 std::string MessageFor(std::exception_ptr error, FileRole role) {

@@ -86,18 +86,31 @@ std::u32string CodePoints(std::string_view utf8) {
     return out;
 }
 
-std::string Visible(std::string_view utf8) {
-    std::string out;
-    for (char32_t c : CodePoints(utf8)) {
-        if (c < 0x20 || c == 0x7F) {
-            char text[8];
-            std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(c));
-            out += text;
-        } else {
-            AppendUtf8(out, c);
+std::string Visible(std::string_view bytes) {
+    std::string shown;
+    const auto escape = [&](unsigned char b) {
+        char text[8];
+        std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(b));
+        shown += text;
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        const std::string_view one = length && i + length <= bytes.size() ? bytes.substr(i, length) : std::string_view();
+        if (one.empty() || !Utf8ToUtf16(one)) {
+            escape(b);
+            ++i;
+            continue;
         }
+        const char32_t c = CodePoints(one)[0];
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            for (unsigned char k : one) escape(k);
+        } else {
+            shown += one;
+        }
+        i += length;
     }
-    return out;
+    return shown;
 }
 
 }  // namespace quillon

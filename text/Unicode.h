@@ -21,8 +21,9 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes);
 // Unicode code points of UTF-8 text; a byte that is not valid UTF-8 counts as U+FFFD.
 std::u32string CodePoints(std::string_view utf8);
 
-// The text with each control character (below U+0020, and U+007F) as "\xNN", for a
-// terminal or a message: what a name holds is shown, never acted on.
-std::string Visible(std::string_view utf8);
+// The text for a terminal or a message, with each byte of a control character (C0, DEL
+// and C1) and each byte that is not UTF-8 (which would show as another text's) written as
+// "\xNN": what a name holds is shown, never acted on.
+std::string Visible(std::string_view bytes);
 
 }  // namespace quillon

@@ -18,5 +18,22 @@ TEST(Unicode, RoundTripsEveryPlaneAndRefusesWhatIsNotUtf8) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+// What reaches a terminal: printable text as it is; every byte of a control character
+// (C0, DEL, C1 as its two UTF-8 bytes) and every byte that is not UTF-8 as "\xNN".
+TEST(Unicode, VisibleShowsControlsAndStrayBytesAsTheirBytes) {
+    const struct {
+        std::string in, shown;
+    } cases[] = {
+        {"計測点 CH1", "計測点 CH1"},
+        {"a\x1B]0;x\x07" "b", "a\\x1B]0;x\\x07b"},
+        {"\x7F", "\\x7F"},
+        {"\xC2\x9B" "2J", "\\xC2\\x9B2J"},
+        {"cfg\xFF.txt", "cfg\\xFF.txt"},
+        {"\xE8\xA8", "\\xE8\\xA8"},
+        {"\xC2\xA0\xF0\x9F\x98\x80", "\xC2\xA0\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Visible(c.in), c.shown) << c.in;
+}
+
 }  // namespace
 }  // namespace quillon
