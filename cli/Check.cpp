@@ -48,12 +48,19 @@ std::string JsonDifference(const Fit& fit, const FitDifference& d) {
 int RunCheck(const ParsedArguments& arguments) {
     const Format format = FormatOption(arguments);
     if (format == Format::Tsv) throw UsageError(CheckFormatRefusal());
+    std::vector<const std::string*> named;
+    for (const std::string& argument : arguments.positional) named.push_back(&argument);
+    StandardInputOnce(named);
+    std::vector<Input> inputs;
     std::vector<fs::path> paths;
-    for (const std::string& argument : arguments.positional) paths.push_back(PathArgument(argument));
+    for (const std::string& argument : arguments.positional) {
+        inputs.push_back(InputArgument(argument));
+        paths.push_back(inputs.back().Path());
+    }
 
     const fs::path& configPath = paths[0];
     Document config;
-    Doing(FileRole::ConfigFile, [&] { config.LoadConfigFile(configPath); });
+    Doing(FileRole::ConfigFile, [&] { config.LoadConfigFile(inputs[0]); });
 
     const bool quiet = arguments.Has("quiet");
     int result = kSuccess;
@@ -68,7 +75,7 @@ int RunCheck(const ParsedArguments& arguments) {
     const auto checkOne = [&](std::size_t i) {
         Checked checked;
         try {
-            checked.fit = config.CheckAgainst(paths[i + 1]);
+            checked.fit = config.CheckAgainst(inputs[i + 1]);
         } catch (...) {
             checked.error = std::current_exception();
         }

@@ -132,6 +132,12 @@ void Print(std::string_view text) {
     if (!Write(Stream::Out, text)) throw OutputLost{};
 }
 
+void PrintBytes(std::string_view bytes) {
+    if (!WriteBytes(bytes)) throw OutputLost{};
+}
+
+void PrintToError(std::string_view text) { Write(Stream::Error, text); }
+
 void Warn(std::string_view text) { Write(Stream::Error, std::string(kProgram) + ": " + std::string(text)); }
 
 int Run(const std::vector<std::string>& arguments) {
@@ -188,6 +194,20 @@ int RunCommand(const std::vector<std::string>& arguments) {
 std::filesystem::path PathArgument(const std::string& argument) {
     if (argument.empty()) throw UsageError(EmptyFileNameRefusal());
     return std::filesystem::u8path(argument);
+}
+
+bool IsStandardStream(const std::string& argument) { return argument == "-"; }
+
+Input InputArgument(const std::string& argument) {
+    if (IsStandardStream(argument)) return Input::StandardInput();
+    return Input::FileOrStream(PathArgument(argument));
+}
+
+void StandardInputOnce(const std::vector<const std::string*>& arguments) {
+    int count = 0;
+    for (const std::string* argument : arguments)
+        if (argument && IsStandardStream(*argument)) ++count;
+    if (count > 1) throw UsageError(StandardInputTwiceRefusal());
 }
 
 std::string Shown(const std::filesystem::path& path) { return ShownPath(path.u8string()); }

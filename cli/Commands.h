@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Arguments.h"
+#include "Input.h"
 #include "Messages.h"
 
 namespace quillon::cli {
@@ -32,6 +34,15 @@ decltype(auto) Doing(FileRole role, Work&& work) {
 
 // A file named on the command line. Throws UsageError for an empty name.
 std::filesystem::path PathArgument(const std::string& argument);
+// "-", which names the standard input or the standard output.
+bool IsStandardStream(const std::string& argument);
+// A file to read named on the command line: "-" is the standard input, and any other name
+// may be a regular file or a FIFO or device read as a stream (/dev/stdin). Throws
+// UsageError for an empty name.
+Input InputArgument(const std::string& argument);
+// Throws UsageError when more than one of `arguments` is "-": the standard input can be
+// read once.
+void StandardInputOnce(const std::vector<const std::string*>& arguments);
 // A path as messages and output show it.
 std::string Shown(const std::filesystem::path& path);
 // A path as JSON fields named `key`: its text, as a text as JSON can carry (a byte that is not
@@ -48,7 +59,9 @@ enum class Format { Text, Tsv, Json };
 Format FormatOption(const ParsedArguments& arguments);
 
 void Print(std::string_view text);  // standard output
+void PrintBytes(std::string_view bytes);  // standard output, bytes as they are
 void Warn(std::string_view text);   // standard error, after the program's name
+void PrintToError(std::string_view text);  // standard error, as it is (a report or its JSON)
 
 int RunNew(const ParsedArguments& arguments);
 int RunSet(const ParsedArguments& arguments);

@@ -19,5 +19,8 @@ enum class Stream { Out, Error };
 // the console's Unicode interface when the stream is a console, else the UTF-8 bytes.
 // Returns whether all of it was written (a full disk or a closed pipe fails it).
 bool Write(Stream stream, std::string_view text);
+// Writes bytes to standard output as they are (a file's bytes, never converted for a
+// console). Returns whether all of them were written.
+bool WriteBytes(std::string_view bytes);
 
 }  // namespace quillon::cli

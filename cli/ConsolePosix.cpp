@@ -12,4 +12,6 @@ bool Write(Stream stream, std::string_view text) {
     return std::fflush(file) == 0 && written && !std::ferror(file);
 }
 
+bool WriteBytes(std::string_view bytes) { return Write(Stream::Out, bytes); }
+
 }  // namespace quillon::cli

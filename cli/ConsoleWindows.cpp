@@ -50,4 +50,12 @@ bool Write(Stream stream, std::string_view text) {
     return std::fflush(file) == 0 && written && !std::ferror(file);
 }
 
+bool WriteBytes(std::string_view bytes) {
+    // Binary mode: the bytes hold their CR LF already, and a console would be handed them
+    // as they are too.
+    _setmode(_fileno(stdout), _O_BINARY);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+}
+
 }  // namespace quillon::cli

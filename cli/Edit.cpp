@@ -70,27 +70,50 @@ void WarnIfUtf8(const Document& document) {
     if (!document.LastReadForeignBackup().empty()) Warn(ForeignBackupWarning(document.LastReadForeignBackup()) + "\n");
 }
 
+// Where -o writes: a file, or with "-" the standard output, which then holds the file's
+// bytes alone (what would be said of the save goes to standard error).
+struct Output {
+    fs::path path;
+    bool standard = false;
+};
+
 // The path -o names, completed as the window completes a chosen name; an existing file is
 // replaced only with --force (or when it is `same`, the file being edited).
-fs::path OutputPath(const ParsedArguments& arguments, const fs::path* same) {
+Output OutputOption(const ParsedArguments& arguments, const fs::path* same) {
+    if (IsStandardStream(*arguments.Value("output"))) return {fs::path("-"), true};
     const fs::path path = Document::SavePathFor(PathArgument(*arguments.Value("output")));
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(path, ec));
     if (exists && !arguments.Has("force") && !(same && fs::equivalent(path, *same, ec)))
         throw Failure{OutputExistsRefusal(Shown(path))};
-    return path;
+    return {path, false};
 }
 
 // Saves; a configuration file that another user or program changed after `set` read it is
-// overwritten only with --force.
-void Write(Document& document, const fs::path& path, bool force) {
+// overwritten only with --force. To the standard output, the bytes the file would hold.
+void Write(Document& document, const Output& output, bool force) {
+    if (output.standard) {
+        PrintBytes(Doing(FileRole::SavedFile, [&] { return document.FileBytes(); }));
+        return;
+    }
+    const fs::path& path = output.path;
     if (!force && document.ChangedOnDisk(path)) throw Failure{ChangedSinceReadRefusal(path.u8string())};
     Doing(FileRole::SavedFile, [&] { document.Save(path, force); });
 }
 
-void Save(Document& document, const fs::path& path, bool force) {
-    Write(document, path, force);
-    Print(SavedLine(Shown(path), document.ChannelCount(), document.ConvertedCount()) + "\n");
+// What is said to the user: on standard output, or on standard error where standard output
+// holds the file.
+void Say(const Output& output, const std::string& text) {
+    if (output.standard)
+        PrintToError(text);
+    else
+        Print(text);
+}
+
+void Save(Document& document, const Output& output, bool force) {
+    Write(document, output, force);
+    if (!output.standard)
+        Print(SavedLine(Shown(output.path), document.ChannelCount(), document.ConvertedCount()) + "\n");
 }
 
 }  // namespace
@@ -154,12 +177,15 @@ int RunNew(const ParsedArguments& arguments) {
     if (format == Format::Tsv) throw UsageError(NewFormatRefusal());
     const std::string* marksFrom = arguments.Value("marks-from");
     if (format == Format::Json && !marksFrom) throw UsageError(NewFormatRefusal());
-    const fs::path data = PathArgument(arguments.positional[0]);
-    const std::optional<fs::path> from = marksFrom ? std::optional<fs::path>(PathArgument(*marksFrom)) : std::nullopt;
-    const fs::path output = OutputPath(arguments, nullptr);
+    StandardInputOnce({&arguments.positional[0], marksFrom});
+    const Input dataInput = InputArgument(arguments.positional[0]);
+    const fs::path& data = dataInput.Path();
+    const std::optional<Input> fromInput = marksFrom ? std::optional<Input>(InputArgument(*marksFrom)) : std::nullopt;
+    const std::optional<fs::path> from = fromInput ? std::optional<fs::path>(fromInput->Path()) : std::nullopt;
+    const Output output = OutputOption(arguments, nullptr);
     Document document;
     if (!from) {
-        Doing(FileRole::DataFile, [&] { document.NewFromDataFile(data, strain); });
+        Doing(FileRole::DataFile, [&] { document.NewFromDataFile(dataInput, strain); });
         WarnIfUtf8(document);
         Edit(document, arguments);
         Save(document, output, arguments.Has("force"));
@@ -167,41 +193,47 @@ int RunNew(const ParsedArguments& arguments) {
     }
     // The old configuration's marks, carried by point name onto the data file's table; the
     // selections go on top, and the file is written only when all of it succeeded.
-    Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(*from); });
+    Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(*fromInput); });
     WarnIfUtf8(document);
     MarkCarry carry;
     Doing(FileRole::DataFile, [&] {
-        Document::Opening opening = document.ReadDataFileCarryingMarks(data, strain, carry);
+        Document::Opening opening = document.ReadDataFileCarryingMarks(dataInput, strain, carry);
         document.Apply(opening);
     });
     WarnIfUtf8(document);
     Edit(document, arguments);
     Write(document, output, arguments.Has("force"));
     if (format == Format::Json) {
-        Print(CarryJson(carry, data, *from, output));
+        Say(output, CarryJson(carry, data, *from, output.path));
     } else {
         std::string out;
         for (const CarriedMark& c : carry.channels) out += CarriedMarkText(carry, c) + "\n";
         out += CarrySummaryLine(carry) + "\n";
-        out += SavedLine(Shown(output), document.ChannelCount(), document.ConvertedCount()) + "\n";
-        Print(out);
+        if (!output.standard)
+            out += SavedLine(Shown(output.path), document.ChannelCount(), document.ConvertedCount()) + "\n";
+        Say(output, out);
     }
     return carry.NeedingLook() ? kDiffers : kSuccess;
 }
 
 int RunSet(const ParsedArguments& arguments) {
-    const fs::path config = PathArgument(arguments.positional[0]);
-    const std::optional<fs::path> output =
-        arguments.Has("output") ? std::optional<fs::path>(OutputPath(arguments, &config)) : std::nullopt;
+    const Input input = InputArgument(arguments.positional[0]);
+    const fs::path& config = input.Path();
+    // The standard input cannot be saved over; a FIFO or device named in place is refused
+    // by the save, as not a regular file.
+    if (input.IsStandardInput() && !arguments.Has("output")) throw UsageError(StandardInputInPlaceRefusal());
+    const std::optional<Output> output =
+        arguments.Has("output") ? std::optional<Output>(OutputOption(arguments, input.IsStandardInput() ? nullptr : &config))
+                                : std::nullopt;
     Document document;
-    Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(config); });
+    Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(input); });
     WarnIfUtf8(document);
     Edit(document, arguments);
     if (!output && !document.Modified()) {
         Print(NoChangeLine(Shown(config)) + "\n");
         return 0;
     }
-    Save(document, output ? *output : config, arguments.Has("force"));
+    Save(document, output ? *output : Output{config, false}, arguments.Has("force"));
     return 0;
 }
 

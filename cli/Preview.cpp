@@ -31,13 +31,18 @@ long RowsOption(const ParsedArguments& arguments) {
 int RunPreview(const ParsedArguments& arguments) {
     const long maxRows = RowsOption(arguments);
     const Format format = FormatOption(arguments);
-    const fs::path configPath = PathArgument(arguments.positional[0]);
-    const fs::path dataPath = PathArgument(arguments.positional[1]);
+    StandardInputOnce({&arguments.positional[0], &arguments.positional[1]});
+    const Input configInput = InputArgument(arguments.positional[0]);
+    const Input dataInput = InputArgument(arguments.positional[1]);
+    const fs::path& configPath = configInput.Path();
+    const fs::path& dataPath = dataInput.Path();
     Document config;
-    Doing(FileRole::ConfigFile, [&] { config.LoadConfigFile(configPath); });
+    Doing(FileRole::ConfigFile, [&] { config.LoadConfigFile(configInput); });
+    // The data file is read once (it may be a stream): its header and rows together.
+    const Preview preview = Doing(FileRole::DataFile, [&] { return config.PreviewOn(dataInput, maxRows); });
     // Values shown under a configuration that does not fit would be another channel's: the
     // differences are told and the preview refused, unless asked to pair by number.
-    const Fit fit = Doing(FileRole::DataFile, [&] { return config.CheckAgainst(dataPath); });
+    const Fit& fit = preview.fit;
     const bool byNumber = !fit.Fits();
     if (byNumber) {
         std::string out = FitSummaryLine(Shown(dataPath), fit) + "\n";
@@ -48,7 +53,6 @@ int RunPreview(const ParsedArguments& arguments) {
         }
         Warn(out + PreviewByNumberCliNote() + "\n");
     }
-    const Preview preview = Doing(FileRole::DataFile, [&] { return config.PreviewOn(dataPath, maxRows); });
     const int channels = config.ChannelCount();
     // Each row is named as the data file names the channel at its number.
     auto named = [&](const ChannelPreview& c) -> const ChannelName& {

@@ -22,11 +22,14 @@ constexpr std::size_t kPrintChunk = 64 * 1024;
 }  // namespace
 
 int RunShow(const ParsedArguments& arguments) {
-    const fs::path path = PathArgument(arguments.positional[0]);
+    const Input input = InputArgument(arguments.positional[0]);
+    const fs::path& path = input.Path();
     bool data;
     if (const std::string* kind = arguments.Value("kind")) {
         if (*kind != "data" && *kind != "config") throw UsageError(KindRefusal(*kind));
         data = *kind == "data";
+    } else if (input.IsStandardInput()) {
+        throw UsageError(StandardInputKindRefusal());
     } else {
         const Document::FileKind fileKind = Document::KindOf(path);
         if (fileKind == Document::FileKind::Other) throw UsageError(WrongKindCliRefusal(path.u8string()));
@@ -37,9 +40,9 @@ int RunShow(const ParsedArguments& arguments) {
 
     Document document;
     if (data)
-        Doing(FileRole::DataFile, [&] { document.NewFromDataFile(path, strain); });
+        Doing(FileRole::DataFile, [&] { document.NewFromDataFile(input, strain); });
     else
-        Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(path); });
+        Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(input); });
     if (document.LastReadLooksUtf8())
         Warn(Utf8Warning(path.u8string()) + "\n");
     else if (document.LastReadLacksTitle())

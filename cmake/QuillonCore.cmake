@@ -50,6 +50,8 @@ set(QUILLON_DOCUMENT_SOURCES
   ${QUILLON_SOURCE_DIR}/document/Carry.cpp
   ${QUILLON_SOURCE_DIR}/document/Document.cpp
   ${QUILLON_SOURCE_DIR}/document/Fit.cpp
+  ${QUILLON_SOURCE_DIR}/document/Input.h
+  ${QUILLON_SOURCE_DIR}/document/InputSource.h
   ${QUILLON_SOURCE_DIR}/document/Messages.cpp
   ${QUILLON_SOURCE_DIR}/document/Preview.cpp
   ${QUILLON_SOURCE_DIR}/document/SavePath.cpp

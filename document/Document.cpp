@@ -12,6 +12,7 @@
 #include "DocumentHooks.h"
 #include "FileError.h"
 #include "FileStamp.h"
+#include "InputSource.h"
 #include "SavePath.h"
 #include "ShiftJisText.h"
 #include "Unicode.h"
@@ -122,8 +123,11 @@ bool Document::Opening::LooksUtf8() const { return state_->utf8; }
 bool Document::Opening::LacksTitle() const { return state_->untitled; }
 const std::filesystem::path& Document::Opening::Path() const { return state_->path; }
 
-Document::Opening Document::ReadDataFile(const std::filesystem::path& path, bool strain) const {
-    DataHeader header = Retrying([&] { return quillon::ReadDataHeader(path); });
+Document::Opening Document::ReadDataFile(const Input& input, bool strain) const {
+    const std::filesystem::path& path = input.Path();
+    // A stream cannot be read twice; it never changes under a read either.
+    DataHeader header = input.AllowsStream() ? quillon::ReadDataHeader(SourceOf(input))
+                                             : Retrying([&] { return quillon::ReadDataHeader(SourceOf(input)); });
     Opening opening;
     Opening::State& o = *opening.state_;
     o.utf8 = header.plainlyUtf8;
@@ -133,9 +137,9 @@ Document::Opening Document::ReadDataFile(const std::filesystem::path& path, bool
     return opening;
 }
 
-Document::Opening Document::ReadDataFileCarryingMarks(const std::filesystem::path& path, bool strain,
-                                                      MarkCarry& carry) const {
-    DataHeader header = quillon::ReadDataHeader(path);
+Document::Opening Document::ReadDataFileCarryingMarks(const Input& input, bool strain, MarkCarry& carry) const {
+    const std::filesystem::path& path = input.Path();
+    DataHeader header = quillon::ReadDataHeader(SourceOf(input));
     const int n = header.channelCount, old = ChannelCount();
     std::vector<std::string> oldNames, oldUnits;
     std::vector<bool> oldMarks, ownMarks;
@@ -168,9 +172,10 @@ Document::Opening Document::ReadDataFileCarryingMarks(const std::filesystem::pat
     return opening;
 }
 
-Document::Opening Document::ReadConfigFile(const std::filesystem::path& path) const {
+Document::Opening Document::ReadConfigFile(const Input& input) const {
+    const std::filesystem::path& path = input.Path();
     return Retrying([&] {
-        ConfigReader file(path);
+        ConfigReader file(SourceOf(input));
         Opening opening;
         Opening::State& o = *opening.state_;
         o.change = state_->table.Load(file, std::move(state_->spare));
@@ -231,13 +236,13 @@ bool Document::ModifiedWithMemo(std::u16string_view typedMemo) const {
     return !bytes || *bytes != state_->baselineMemo || MarksModified();
 }
 
-void Document::NewFromDataFile(const std::filesystem::path& path, bool strain) {
-    Opening opening = ReadDataFile(path, strain);
+void Document::NewFromDataFile(const Input& input, bool strain) {
+    Opening opening = ReadDataFile(input, strain);
     Apply(opening);
 }
 
-void Document::LoadConfigFile(const std::filesystem::path& path) {
-    Opening opening = ReadConfigFile(path);
+void Document::LoadConfigFile(const Input& input) {
+    Opening opening = ReadConfigFile(input);
     Apply(opening);
 }
 
@@ -268,6 +273,8 @@ void Document::SetMemoText(std::u16string_view text) {
     SetMemo(std::move(*bytes));
 }
 
+std::string Document::FileBytes() const { return state_->table.FileBytes(state_->memo); }
+
 bool Document::ChangedOnDisk(const std::filesystem::path& path) const {
     const State& d = *state_;
     if (d.onDisk.empty() || !d.onDiskStamp.known) return false;
@@ -294,8 +301,12 @@ void Document::Save(const std::filesystem::path& path, bool overwriteChanged) {
     state_->onDiskStamp = StampOf(path);
 }
 
-Fit Document::CheckAgainst(const std::filesystem::path& dataFile) const {
-    DataHeader header = ReadDataHeader(dataFile);
+Fit Document::CheckAgainst(const Input& dataFile) const {
+    DataHeader header = ReadDataHeader(SourceOf(dataFile));
+    return FitWith(header);
+}
+
+Fit Document::FitWith(DataHeader& header) const {
     std::vector<ChannelName> config, data;
     config.reserve(static_cast<std::size_t>(ChannelCount()));
     for (int row = 1; row <= ChannelCount(); ++row)

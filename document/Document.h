@@ -12,11 +12,13 @@
 
 #include "Carry.h"
 #include "Fit.h"
+#include "Input.h"
 #include "Preview.h"
 
 namespace quillon {
 
 class Document;
+struct DataHeader;
 namespace testing_hooks {
 void SetCell(Document& document, int column, int row, std::string text);
 }  // namespace testing_hooks
@@ -55,7 +57,8 @@ public:
     // has no Shift-JIS form differs.
     bool ModifiedWithMemo(std::u16string_view typedMemo) const;
 
-    // The file last read by a new table or a load; empty before any.
+    // The file last read by a new table or a load ("-" for the standard input); empty
+    // before any.
     const std::filesystem::path& LastRead() const;
     // Whether that file looked like UTF-8 rather than Shift-JIS.
     bool LastReadLooksUtf8() const;
@@ -96,15 +99,15 @@ public:
 
     // Reads a data file's header and builds the new table from it; with `strain` on, every
     // channel whose unit is exactly "μ" is marked for conversion. Throws FileError.
-    Opening ReadDataFile(const std::filesystem::path& path, bool strain) const;
+    Opening ReadDataFile(const Input& input, bool strain) const;
     // Reads a data file's header and builds the new table from it as ReadDataFile does, but
     // with the marks of this document's table carried by point name (see CarryMarks):
     // `carry` is filled with what became of each channel. The memo is kept; once applied,
     // the table counts as changed where its marks differ from those the new table would
     // have of itself, since the table they came from is gone. Throws FileError.
-    Opening ReadDataFileCarryingMarks(const std::filesystem::path& path, bool strain, MarkCarry& carry) const;
+    Opening ReadDataFileCarryingMarks(const Input& input, bool strain, MarkCarry& carry) const;
     // Reads a configuration file and builds its load. Throws FileError.
-    Opening ReadConfigFile(const std::filesystem::path& path) const;
+    Opening ReadConfigFile(const Input& input) const;
 
     // Puts an opening in whole: table, memo (for a load), the facts of the file read, and
     // no changes left unsaved. The opening then holds what the document held, so applying
@@ -113,8 +116,8 @@ public:
     void Apply(Opening& opening);
 
     // Read and apply in one.
-    void NewFromDataFile(const std::filesystem::path& path, bool strain);
-    void LoadConfigFile(const std::filesystem::path& path);
+    void NewFromDataFile(const Input& input, bool strain);
+    void LoadConfigFile(const Input& input);
 
     // Flips the keep mark of a row to the convert mark, anything else to the keep mark.
     // Returns the converted count.
@@ -137,17 +140,21 @@ public:
     // FileError ChangedSinceRead unless `overwriteChanged`.
     void Save(const std::filesystem::path& path, bool overwriteChanged = false);
 
+    // The bytes Save would write, for a stream (standard output). Throws MemoError,
+    // LineBreakingText or LineTooLongToSave as Save does; changes nothing.
+    std::string FileBytes() const;
+
     // Whether `path` is the configuration file last loaded or saved, and the file there is
     // no longer as it was then (its identity, size or change times differ).
     bool ChangedOnDisk(const std::filesystem::path& path) const;
 
     // How the channels of the table fit those of a data file's header. Throws FileError
     // for the data file.
-    Fit CheckAgainst(const std::filesystem::path& dataFile) const;
+    Fit CheckAgainst(const Input& dataFile) const;
     // Each channel's first value and range over the data file's first `maxRows` data rows
     // (and at most kMaxPreviewBytes of the file), before and after the table's sign. Throws
     // FileError for the data file.
-    Preview PreviewOn(const std::filesystem::path& dataFile, long maxRows) const;
+    Preview PreviewOn(const Input& dataFile, long maxRows) const;
 
     // The path a save writes to when `chosen` is picked: ".txt" appended unless its file
     // name has an extension.
@@ -172,6 +179,8 @@ private:
     struct State;  // what the document holds
     std::unique_ptr<State> state_;
     bool MarksModified() const;
+    // How the table fits a data file's header; takes the header's names and units.
+    Fit FitWith(DataHeader& header) const;
 };
 
 }  // namespace quillon

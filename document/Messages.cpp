@@ -195,6 +195,8 @@ std::string MemoMessage(const MemoError& e) {
 }  // namespace
 
 std::string ShownPath(const std::string& path) {
+    // "-" is how quillon-cli names its standard input (a file of that name is "./-").
+    if (path == "-") return "標準入力 (-)";
     // A name may hold any byte but "/", shown as names and units of channels are.
     return Visible(std::filesystem::u8path(path).make_preferred().u8string());
 }
@@ -472,6 +474,13 @@ std::string EmptySelectionRefusal(const std::string& selection) {
 std::string KindRefusal(const std::string& kind) { return "--kind には data か config を指定してください: " + kind; }
 std::string WrongKindCliRefusal(const std::string& path) {
     return WrongKindRefusal(path) + "\n種類は --kind data または --kind config で指定できます。";
+}
+std::string StandardInputTwiceRefusal() { return "標準入力 (-) から読めるのは1つのファイルだけです。"; }
+std::string StandardInputKindRefusal() {
+    return "標準入力 (-) の種類は --kind data または --kind config で指定してください。";
+}
+std::string StandardInputInPlaceRefusal() {
+    return "標準入力 (-) から読んだ構成ファイルは上書きできません。保存先を -o で指定してください（-o - で標準出力）。";
 }
 std::string StrainOptionsRefusal() { return "--strain と --no-strain は同時に指定できません。"; }
 std::string OutputMissingRefusal() { return "保存先を -o で指定してください。"; }

@@ -112,6 +112,12 @@ std::string OutputMissingRefusal();
 std::string MemoNotUtf8Refusal();
 std::string NoSuchChannelRefusal(int number, int channels);
 std::string RowsRefusal(const std::string& rows);
+// "-" (the standard input) given for more than one input.
+std::string StandardInputTwiceRefusal();
+// show - without --kind: the standard input has no extension to tell its kind.
+std::string StandardInputKindRefusal();
+// set - without -o: the standard input cannot be saved over.
+std::string StandardInputInPlaceRefusal();
 // A channel selection (--convert, --keep) that is not valid, and why.
 enum class SelectionFault { NotUtf8, NotShiftJis, NotASelection, Reversed };
 std::string SelectionRefusal(const std::string& selection, SelectionFault fault, const std::string& item = {});

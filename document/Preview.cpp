@@ -7,6 +7,7 @@
 #include "ChannelMarks.h"
 #include "DataFile.h"
 #include "Document.h"
+#include "InputSource.h"
 
 namespace quillon {
 namespace {
@@ -74,7 +75,7 @@ std::optional<std::string> NegatedIf(bool convert, const std::optional<std::stri
 
 }  // namespace
 
-Preview Document::PreviewOn(const std::filesystem::path& dataFile, long maxRows) const {
+Preview Document::PreviewOn(const Input& dataFile, long maxRows) const {
     Preview preview;
     const int n = ChannelCount();
     preview.channels.resize(static_cast<std::size_t>(n));
@@ -87,12 +88,13 @@ Preview Document::PreviewOn(const std::filesystem::path& dataFile, long maxRows)
     }
 
     // The header as a new table reads it (the same checks), then the rows after it.
-    DataReader reader(dataFile);
+    DataReader reader(SourceOf(dataFile));
     preview.dataChannels = reader.Header().channelCount;
+    preview.fit = FitWith(reader.Header());
     std::vector<Range> columns(static_cast<std::size_t>(n));
     std::vector<std::string> fields(static_cast<std::size_t>(n));
     while (preview.rowsRead < maxRows) {
-        if (reader.BytesTaken() >= kMaxPreviewBytes && reader.BytesTaken() < reader.Size()) {
+        if (reader.BytesTaken() >= kMaxPreviewBytes && (reader.Stream() || reader.BytesTaken() < reader.Size())) {
             preview.byteLimitReached = true;
             break;
         }

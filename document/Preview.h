@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Fit.h"
+
 namespace quillon {
 
 // A preview stops once this much of the data file has been taken, however many rows were
@@ -36,6 +38,9 @@ struct Preview {
     int dataChannels = 0;                  // the data file's channel count
     long rowsRead = 0;
     bool byteLimitReached = false;  // stopped at kMaxPreviewBytes with rows left
+    // How the table fits the data file's header, read in the same pass (CheckAgainst's
+    // result), so that a stream read once is checked too.
+    Fit fit;
 };
 
 }  // namespace quillon

@@ -21,6 +21,8 @@ namespace {
 
 // The bytes of the shortest channel line Quillon writes.
 constexpr std::uintmax_t kShortestChannelLine = 7;
+// The room made for the channel lines of a stream: a data file's most channels.
+constexpr std::size_t kStreamChannels = 120;
 
 // Where `text` holds its first byte that would end or cut its line: LF and CR end it, the
 // reader stops at a 1A byte, and a NUL ends a text in the companion tool. npos where none.
@@ -64,6 +66,10 @@ void CheckMemo(std::string_view memo) {
 
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows) {
+    SaveFileBytes(path, ConfigFileBytes(memo, rows));
+}
+
+std::string ConfigFileBytes(const std::string& memo, const std::vector<ConfigRow>& rows) {
     using Field = LineBreakingText::Field;
     CheckMemo(memo);
     // Sized once: a table of long names would otherwise be copied as the text grows.
@@ -91,7 +97,7 @@ void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
         text += "\r\n";
     }
     // No text holds a LF (each was checked above), so the lines are the file's as they stand.
-    SaveFileBytes(path, text);
+    return text;
 }
 
 namespace {
@@ -109,7 +115,7 @@ ConfigFile Read(ConfigReader& reader) {
 
 }  // namespace
 
-ConfigReader::ConfigReader(const std::filesystem::path& path) : reader_(path, kMaxConfigLineBytes) { ReadFirstLines(); }
+ConfigReader::ConfigReader(const TextSource& source) : reader_(source, kMaxConfigLineBytes) { ReadFirstLines(); }
 
 ConfigReader::ConfigReader(std::string_view bytes) : reader_(bytes, 0, kMaxConfigLineBytes) { ReadFirstLines(); }
 
@@ -126,6 +132,7 @@ void ConfigReader::ReadFirstLines() {
 }
 
 std::size_t ConfigReader::MostChannels() const {
+    if (reader_.Stream()) return kStreamChannels;
     return static_cast<std::size_t>(
         std::min<std::uintmax_t>(reader_.Size() / kShortestChannelLine + 1, kMaxConfigChannels));
 }
@@ -146,8 +153,8 @@ bool ConfigReader::Next(ConfigLine& line) {
     return true;
 }
 
-ConfigFile ReadConfigFile(const std::filesystem::path& path) {
-    ConfigReader reader(path);
+ConfigFile ReadConfigFile(const TextSource& source) {
+    ConfigReader reader(source);
     return Read(reader);
 }
 

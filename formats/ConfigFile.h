@@ -94,6 +94,9 @@ public:
 // LineBreakingText or LineTooLongToSave before writing anything, or FileError when it cannot write.
 void WriteConfigFile(const std::filesystem::path& path, const std::string& memo,
                      const std::vector<ConfigRow>& rows);
+// The bytes WriteConfigFile writes, for a file or a stream. Throws MemoError,
+// LineBreakingText or LineTooLongToSave as it does.
+std::string ConfigFileBytes(const std::string& memo, const std::vector<ConfigRow>& rows);
 
 // One channel line as read: views of the reader's bytes, valid until it reads the next line.
 struct ConfigLine {
@@ -109,7 +112,7 @@ public:
     // Opens a file and reads lines 1 and 2. Throws FileError when it cannot be opened, is
     // not a regular file or cannot be read, and when it has fewer than two lines or a line
     // longer than kMaxConfigLineBytes.
-    explicit ConfigReader(const std::filesystem::path& path);
+    explicit ConfigReader(const TextSource& source);
     // The same for bytes in memory, which must outlive the reader.
     explicit ConfigReader(std::string_view bytes);
 
@@ -118,7 +121,7 @@ public:
 
     // The most channel lines the file can hold as its size tells: the shortest real one
     // ("T,1,,\r\n" of a channel without name and unit) has 7 bytes. Never more than
-    // kMaxConfigChannels.
+    // kMaxConfigChannels. For a stream, whose size is not known, a data file's most channels.
     std::size_t MostChannels() const;
 
     // Reads the next channel line. Returns false at the end of the file. Throws FileError
@@ -146,7 +149,7 @@ private:
 };
 
 // Reads a whole file into its entries. Throws as ConfigReader does.
-ConfigFile ReadConfigFile(const std::filesystem::path& path);
+ConfigFile ReadConfigFile(const TextSource& source);
 
 // A configuration file held in memory. Throws FileError when it has fewer than two lines,
 // a line longer than kMaxConfigLineBytes, or more than kMaxConfigChannels channel lines.

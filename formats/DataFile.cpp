@@ -45,12 +45,12 @@ DataHeader Read(TextReader& reader) {
 
 }  // namespace
 
-DataHeader ReadDataHeader(const std::filesystem::path& path) {
-    TextReader reader(path, kMaxDataLineBytes);
+DataHeader ReadDataHeader(const TextSource& source) {
+    TextReader reader(source, kMaxDataLineBytes);
     return Read(reader);
 }
 
-DataReader::DataReader(const std::filesystem::path& path) : reader_(path, kMaxDataLineBytes), header_(Read(reader_)) {}
+DataReader::DataReader(const TextSource& source) : reader_(source, kMaxDataLineBytes), header_(Read(reader_)) {}
 
 bool DataReader::NextRow(std::vector<std::string>& fields) {
     if (!reader_.ReadLine(line_)) return false;

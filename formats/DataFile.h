@@ -32,14 +32,14 @@ struct DataHeader {
 // Reads the header of a file: at most four lines, each of at most kMaxDataLineBytes,
 // whatever the file's size. Throws FileError when the file cannot be opened,
 // is not a regular file or cannot be read, and as ParseDataHeader does.
-DataHeader ReadDataHeader(const std::filesystem::path& path);
+DataHeader ReadDataHeader(const TextSource& source);
 
 // A data file read once: its header as ReadDataHeader reads it, then its data rows, one at
 // a time, from the same open file.
 class DataReader {
 public:
     // Throws as ReadDataHeader does.
-    explicit DataReader(const std::filesystem::path& path);
+    explicit DataReader(const TextSource& source);
 
     DataHeader& Header() { return header_; }
 
@@ -51,6 +51,8 @@ public:
     // The bytes taken from the file so far, and its size when it was opened.
     std::uintmax_t BytesTaken() const { return reader_.BytesTaken(); }
     std::uintmax_t Size() const { return reader_.Size(); }
+    // Whether the file is read as a stream, whose size is not known.
+    bool Stream() const { return reader_.Stream(); }
 
 private:
     TextReader reader_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FileStamp.h"
+#include "TextSource.h"
 
 namespace quillon {
 
@@ -26,15 +27,23 @@ public:
     // Throws FileError: CannotOpen, NotRegularFile, InUse, BackupLeftOver naming the copy,
     // or CannotRead when the opened file cannot be looked at. `shown` is the path as errors
     // name it.
-    ReadableFile(const std::filesystem::path& path, const std::string& shown);
+    //
+    // A source that allows streams takes a FIFO or a character device as well, and the
+    // standard input is always one: a stream is read as it comes, to its end, with none of
+    // the above (no lock, no copy to look for, no stamp), and its size is not known.
+    ReadableFile(const TextSource& source, const std::string& shown);
     ~ReadableFile();
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
 
-    // The file's size when it was opened.
+    // The file's size when it was opened; 0 for a stream.
     std::uintmax_t Size() const { return size_; }
+    // Whether it is read as a stream.
+    bool Stream() const { return stream_; }
 
-    // Reads `size` bytes, fewer only where the file has become shorter since the open.
+    // Reads `size` bytes, fewer only where the file has become shorter since the open. A
+    // stream gives what one read brings, waiting until there is something or its end;
+    // 0 at its end.
     // Throws FileError CannotRead when a read fails.
     std::size_t Read(char* to, std::size_t size);
 
@@ -50,6 +59,7 @@ private:
     std::intptr_t handle_ = -1;  // a file descriptor, or a FILE* on Windows
     const std::string& shown_;
     std::uintmax_t size_ = 0;
+    bool stream_ = false;
     FileStamp stamp_;
     std::filesystem::path backup_;  // where the copy of a rewrite in place would be
     std::string foreignBackup_;

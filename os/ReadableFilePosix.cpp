@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,9 +90,12 @@ FileStamp StampOf(const std::filesystem::path& path) {
     return StampFrom(st);
 }
 
-ReadableFile::ReadableFile(const std::filesystem::path& path, const std::string& shown) : shown_(shown) {
+ReadableFile::ReadableFile(const TextSource& source, const std::string& shown) : shown_(shown) {
+    const std::filesystem::path& path = source.path;
     // Without O_NONBLOCK, opening a FIFO waits for a writer, a serial line for its carrier.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // The standard input is a descriptor of its own, so that closing the file leaves it open.
+    const int fd = source.standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                        : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw FileError(FileError::Kind::CannotOpen, shown_, LastError());
     handle_ = fd;
     const auto fail = [&](FileError::Kind kind, std::error_code error = {}) {
@@ -100,6 +104,14 @@ ReadableFile::ReadableFile(const std::filesystem::path& path, const std::string&
     };
     struct stat st;
     if (::fstat(fd, &st) != 0) fail(FileError::Kind::CannotRead, LastError());
+    if (source.standardInput || (source.streamAllowed && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))) {
+        // A folder has no bytes to read, and a socket is not what a file name or a shell's
+        // pipe gives; anything else the standard input is (a pipe, a terminal, a file) is
+        // read from where it stands.
+        if (S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) fail(FileError::Kind::NotRegularFile);
+        stream_ = true;
+        return;
+    }
     if (!S_ISREG(st.st_mode)) fail(FileError::Kind::NotRegularFile);
     const bool locked = ShareLock(fd);
     // The file's own folder is found through the file opened, so a link to it tells the same.
@@ -124,6 +136,7 @@ ReadableFile::ReadableFile(const std::filesystem::path& path, const std::string&
 ReadableFile::~ReadableFile() { ::close(static_cast<int>(handle_)); }
 
 bool ReadableFile::Unchanged() {
+    if (stream_) return true;  // nothing to compare: what was read is what came
     struct stat st {};
     if (::fstat(static_cast<int>(handle_), &st) != 0 || StampFrom(st) != stamp_) return false;
     struct stat copy {};
@@ -131,6 +144,20 @@ bool ReadableFile::Unchanged() {
 }
 
 std::size_t ReadableFile::Read(char* to, std::size_t size) {
+    if (stream_) {
+        // A FIFO opened without waiting tells its end at once while no writer has come yet:
+        // poll waits for bytes, or for a writer that came and went (or an error).
+        for (;;) {
+            pollfd wait{static_cast<int>(handle_), POLLIN, 0};
+            if (::poll(&wait, 1, -1) < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(FileError::Kind::CannotRead, shown_, LastError());
+            }
+            const ssize_t n = ::read(static_cast<int>(handle_), to, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR && errno != EAGAIN) throw FileError(FileError::Kind::CannotRead, shown_, LastError());
+        }
+    }
     std::size_t got = 0;
     while (got < size) {
         const ssize_t n = ::read(static_cast<int>(handle_), to + got, size - got);

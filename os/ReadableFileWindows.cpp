@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -62,9 +63,25 @@ FileStamp StampOf(const fs::path& path) {
     return stamp;
 }
 
-ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : shown_(shown) {
+ReadableFile::ReadableFile(const TextSource& source, const std::string& shown) : shown_(shown) {
+    const fs::path& path = source.path;
     errno = 0;
     _doserrno = 0;
+    if (source.standardInput) {
+        // A descriptor of its own, in binary mode (the reader drops the CR bytes itself), so
+        // that closing the file leaves the standard input open.
+        const int fd = _dup(_fileno(stdin));
+        std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "rb");
+        if (!file) {
+            if (fd >= 0) _close(fd);
+            throw FileError(FileError::Kind::CannotOpen, shown_, LastError());
+        }
+        _setmode(_fileno(file), _O_BINARY);
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        handle_ = reinterpret_cast<std::intptr_t>(file);
+        stream_ = true;
+        return;
+    }
     // In its long form, so that a path of more than 260 characters opens too.
     const std::wstring apiPath = ApiPath(path);
     std::FILE* file = _wfopen(apiPath.c_str(), L"rbN");  // N: not inherited by child processes
@@ -83,7 +100,14 @@ ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : sho
         std::fclose(file);
         throw FileError(FileError::Kind::CannotRead, shown_, error);
     }
-    if ((st.st_mode & _S_IFMT) != _S_IFREG) {
+    const int type = st.st_mode & _S_IFMT;
+    if (source.streamAllowed && (type == _S_IFIFO || type == _S_IFCHR)) {
+        // A pipe or a device, read as a stream (see the POSIX reader).
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        stream_ = true;
+        return;
+    }
+    if (type != _S_IFREG) {
         std::fclose(file);
         throw FileError(FileError::Kind::NotRegularFile, shown_);
     }
@@ -108,6 +132,7 @@ ReadableFile::ReadableFile(const fs::path& path, const std::string& shown) : sho
 // Windows saves replace a file whole rather than rewrite it in place; a changed size or
 // time of the open file is what tells that something wrote it during the read.
 bool ReadableFile::Unchanged() {
+    if (stream_) return true;  // nothing to compare: what was read is what came
     const FileStamp now = StampFromHandle(OsHandle(Handle(handle_)));
     return now.known && now == stamp_;
 }
@@ -115,6 +140,15 @@ bool ReadableFile::Unchanged() {
 ReadableFile::~ReadableFile() { std::fclose(Handle(handle_)); }
 
 std::size_t ReadableFile::Read(char* to, std::size_t size) {
+    if (stream_) {
+        // What one read brings: a pipe's writer may not have written the rest yet.
+        const int n = _read(_fileno(Handle(handle_)), to, static_cast<unsigned>(size));
+        if (n < 0) {
+            if (errno == EPIPE) return 0;  // the writer closed its end of an anonymous pipe
+            throw FileError(FileError::Kind::CannotRead, shown_, LastError());
+        }
+        return static_cast<std::size_t>(n);
+    }
     std::size_t got = 0;
     while (got < size) {
         const std::size_t n = std::fread(to + got, 1, size - got, Handle(handle_));

@@ -29,13 +29,16 @@ constexpr char kEndOfFile = '\x1A';
 TextReader::TextReader(std::string_view bytes, std::size_t piece, std::size_t maxLine)
     : memory_(bytes), block_(piece ? piece : bytes.size()), maxLine_(maxLine), size_(bytes.size()) {}
 
-TextReader::TextReader(const fs::path& path, std::size_t maxLine)
-    : path_(path.u8string()), block_(kFirstBlockBytes), maxLine_(maxLine) {
-    if (testing_hooks::beforeOpen) testing_hooks::beforeOpen(path);
+TextReader::TextReader(const TextSource& source, std::size_t maxLine)
+    : path_(source.path.u8string()), block_(kFirstBlockBytes), maxLine_(maxLine) {
+    if (testing_hooks::beforeOpen) testing_hooks::beforeOpen(source.path);
     // The type is checked on the file opened, never on the path before: the path may
     // name another file by the time it is opened.
-    file_ = std::make_unique<ReadableFile>(path, path_);
+    file_ = std::make_unique<ReadableFile>(source, path_);
+    stream_ = file_->Stream();
     left_ = size_ = file_->Size();
+    // A stream's end is only known once a read finds it.
+    if (stream_) left_ = UINTMAX_MAX;
     buffer_.reset(new char[std::min<std::uintmax_t>(kBlockBytes, std::max<std::uintmax_t>(left_, 1))]);
 }
 
@@ -69,7 +72,11 @@ bool TextReader::Fill() {
                 throw FileError(FileError::Kind::CannotRead, path_, {e, std::generic_category()});
         }
         len_ = ask ? file_->Read(buffer_.get(), ask) : 0;
-        left_ = len_ < ask ? 0 : left_ - len_;
+        if (stream_)
+            left_ = len_ == 0 ? 0 : left_;
+        else
+            left_ = len_ < ask ? 0 : left_ - len_;
+        taken_ += len_;
         data_ = buffer_.get();
         block_ = std::min(2 * block_, kBlockBytes);
         if (left_ == 0) CheckUnchanged();
@@ -77,6 +84,7 @@ bool TextReader::Fill() {
         len_ = std::min(block_, memory_.size());
         data_ = memory_.data();
         memory_.remove_prefix(len_);
+        taken_ += len_;
     }
     if (len_ == 0) {
         ended_ = true;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "FileStamp.h"
+#include "TextSource.h"
 
 namespace quillon {
 
@@ -36,6 +37,10 @@ class ReadableFile;
 // place is beside it), the read fails with FileError InUse rather than give a mix of two
 // contents, whether the file system has locks or not. A read tried again then gives one
 // content whole.
+//
+// A stream (the standard input, or a FIFO or device where the source allows one) is read
+// as its bytes come, to its end or a 1A byte, with the same cap on every line; nothing of
+// it is checked afterwards, and its size is not known.
 class TextReader {
 public:
     // Reads `bytes`, which must outlive the reader: all at once for a `piece` of 0, else
@@ -43,7 +48,8 @@ public:
     TextReader(std::string_view bytes, std::size_t piece, std::size_t maxLine);
     // Throws FileError: CannotOpen, NotRegularFile, or CannotRead when the opened file
     // cannot be looked at.
-    TextReader(const std::filesystem::path& path, std::size_t maxLine);
+    TextReader(const TextSource& source, std::size_t maxLine);
+    TextReader(const std::filesystem::path& path, std::size_t maxLine) : TextReader(TextSource(path), maxLine) {}
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -63,12 +69,14 @@ public:
     bool ReadLine(std::string_view& line);
 
     // The bytes the reader started with: the file's size when it was opened, or the bytes
-    // in memory. What is left to read is never more.
+    // in memory. What is left to read is never more. 0 for a stream, whose size is not known.
     std::uintmax_t Size() const { return size_; }
+    // Whether the bytes come from a stream.
+    bool Stream() const { return stream_; }
 
     // The bytes taken from the file (or the memory) so far, in whole reads: what the lines
     // read need, and at most one read block (64 KiB) more.
-    std::uintmax_t BytesTaken() const { return file_ ? size_ - left_ : size_ - memory_.size(); }
+    std::uintmax_t BytesTaken() const { return taken_; }
 
     // The file's path as errors name it; empty for bytes in memory.
     const std::string& Path() const { return path_; }
@@ -99,6 +107,8 @@ private:
     std::size_t block_;   // bytes the next read or piece asks for
     std::size_t maxLine_;
     std::uintmax_t size_ = 0;
+    std::uintmax_t taken_ = 0;
+    bool stream_ = false;
     std::string text_;    // the line being read
     bool ended_ = false;  // end of the file or a 1A byte seen
     bool checked_ = false;  // CheckUnchanged done

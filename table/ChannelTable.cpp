@@ -171,12 +171,23 @@ int ChannelTable::ConvertedCount() const {
     return count;
 }
 
-void ChannelTable::Save(const std::filesystem::path& path, const std::string& memo) const {
+namespace {
+
+std::vector<ConfigRow> Rows(const ChannelTable& table) {
     std::vector<ConfigRow> rows;
-    rows.reserve(static_cast<std::size_t>(channelCount_));
-    for (int row = 1; row <= channelCount_; ++row)
-        rows.push_back({Cell(kSign, row), Cell(kName, row), Cell(kUnit, row)});
-    WriteConfigFile(path, memo, rows);
+    rows.reserve(static_cast<std::size_t>(table.ChannelCount()));
+    for (int row = 1; row <= table.ChannelCount(); ++row)
+        rows.push_back(
+            {table.Cell(ChannelTable::kSign, row), table.Cell(ChannelTable::kName, row), table.Cell(ChannelTable::kUnit, row)});
+    return rows;
 }
+
+}  // namespace
+
+void ChannelTable::Save(const std::filesystem::path& path, const std::string& memo) const {
+    WriteConfigFile(path, memo, Rows(*this));
+}
+
+std::string ChannelTable::FileBytes(const std::string& memo) const { return ConfigFileBytes(memo, Rows(*this)); }
 
 }  // namespace quillon

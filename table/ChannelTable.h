@@ -82,6 +82,8 @@ public:
     // LineBreakingText or LineTooLongToSave before writing anything, FileError when it
     // cannot write (see WriteConfigFile).
     void Save(const std::filesystem::path& path, const std::string& memo) const;
+    // The bytes Save writes. Throws as it does before writing.
+    std::string FileBytes(const std::string& memo) const;
 
 private:
     // By column, then by row; a column grows, never shrinks, and a row past its end reads

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <regex>
+#include <thread>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -103,8 +107,10 @@ std::vector<std::string> Kinds(const std::string& json) {
 
 class Cli : public ::testing::Test {
 protected:
-    // Runs quillon-cli in the test's folder.
-    ProgramRun Run(const Args& arguments) { return RunProgram(fs::u8path(QUILLON_CLI), arguments, dir_.path()); }
+    // Runs quillon-cli in the test's folder, with `input` on its standard input.
+    ProgramRun Run(const Args& arguments, const std::optional<std::string>& input = std::nullopt) {
+        return RunProgram(fs::u8path(QUILLON_CLI), arguments, dir_.path(), input);
+    }
     fs::path Path(const std::string& utf8) const { return dir_.path() / fs::u8path(utf8); }
     void Write(const std::string& utf8, const std::string& bytes) { WriteBytes(Path(utf8), bytes); }
     std::string Read(const std::string& utf8) const { return ReadBytes(Path(utf8)); }
@@ -181,6 +187,83 @@ TEST_F(Cli, NewWritesTheFileTheWindowWouldSave) {
     // A name with an extension is taken as it stands.
     ASSERT_EQ(Run({"new", "入力.csv", "-o", "出力.cfg"}).exitCode, 0);
     EXPECT_EQ(Read("出力.cfg"), ConfigFile(Rig(), "TTCCCTTTTTTT"));
+}
+
+// "-" reads the standard input and, for -o, writes the standard output: the same table and
+// the same file bytes as with files, and no file of that name.
+TEST_F(Cli, StandardInputAndOutputStandInForFiles) {
+    const std::string data = DataFile(Rig()), config = ConfigFile(Rig(), "TTCCCTTTTTTT");
+    Write("計測.csv", data);
+    Write("構成.txt", config);
+    const auto before = Contents(dir_.path());
+    struct Case {
+        Args piped;
+        std::string input;
+        Args files;  // the same with files; its output with "計測.csv" named as the piped one names "-"
+    };
+    const Case cases[] = {
+        {{"show", "-", "--kind", "data"}, data, {"show", "計測.csv"}},
+        {{"show", "-", "--kind", "config", "--format", "tsv"}, config, {"show", "構成.txt", "--format", "tsv"}},
+        {{"check", "構成.txt", "-"}, data, {"check", "構成.txt", "計測.csv"}},
+        {{"preview", "-", "計測.csv"}, config, {"preview", "構成.txt", "計測.csv"}},
+        {{"new", "-", "-o", "-", "--convert", "1"}, data, {"new", "計測.csv", "-o", "x.txt", "--convert", "1"}},
+        {{"set", "-", "-o", "-", "--memo", "右"}, config, {"set", "構成.txt", "-o", "x.txt", "--memo", "右"}},
+        {{"new", "計測.csv", "--marks-from", "-", "-o", "-"}, config,
+         {"new", "計測.csv", "--marks-from", "構成.txt", "-o", "x.txt"}},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun piped = Run(c.piped, c.input);
+        EXPECT_EQ(piped.exitCode, 0) << c.piped[0] << piped.err;
+        // Nothing is written in the folder, "-.txt" least of all.
+        EXPECT_EQ(Contents(dir_.path()), before) << c.piped[0];
+        const ProgramRun files = Run(c.files);
+        ASSERT_EQ(files.exitCode, 0) << c.files[0] << files.err;
+        if (fs::exists(Path("x.txt"))) {
+            EXPECT_EQ(piped.out, Read("x.txt")) << c.piped[0];
+            fs::remove(Path("x.txt"));
+        } else {
+            std::string expected = files.out;
+            if (c.piped[0] == "check") expected.replace(expected.find("計測.csv"), 10, "標準入力 (-)");
+            EXPECT_EQ(piped.out, expected) << c.piped[0];
+        }
+    }
+    // The carry's report goes to standard error when standard output holds the file.
+    const ProgramRun carried = Run({"new", "計測.csv", "--marks-from", "-", "-o", "-"}, config);
+    EXPECT_NE(carried.err.find("同じ番号 12"), std::string::npos) << carried.err;
+    // What cannot be done with a stream is refused, named.
+    const std::pair<Args, const char*> refused[] = {
+        {{"show", "-"}, "標準入力 (-) の種類は --kind"},
+        {{"check", "-", "-"}, "標準入力 (-) から読めるのは1つのファイルだけです"},
+        {{"set", "-", "--convert", "1"}, "保存先を -o で指定してください"},
+        {{"show", "-", "--kind", "data"}, "標準入力 (-)\n"},  // empty: the header is missing
+    };
+    for (const auto& [args, message] : refused) {
+        const ProgramRun run = Run(args, std::string());
+        EXPECT_EQ(run.exitCode, 2) << args[0];
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Contents(dir_.path()), before);
+#ifndef _WIN32
+    // A FIFO and /dev/stdin are read as streams.
+    ASSERT_EQ(mkfifo(Path("管").c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = open(Path("管").c_str(), O_WRONLY | O_CLOEXEC);
+        [[maybe_unused]] const ssize_t n = write(fd, data.data(), data.size());
+        close(fd);
+    });
+    const ProgramRun fifo = Run({"show", "管", "--kind", "data"});
+    writer.join();
+    EXPECT_EQ(fifo.exitCode, 0) << fifo.err;
+    EXPECT_EQ(fifo.out, Run({"show", "計測.csv"}).out);
+    const ProgramRun devStdin = Run({"check", "構成.txt", "/dev/stdin"}, data);
+    EXPECT_EQ(devStdin.exitCode, 0) << devStdin.err;
+    // The file's bytes to a full disk: an error, as any output.
+    const std::string command = "cd '" + dir_.path().string() + "' && '" + QUILLON_CLI +
+                                "' new 計測.csv -o - > /dev/full 2> err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(Read("err.txt").find("標準出力に書き込めませんでした"), std::string::npos) << Read("err.txt");
+#endif
 }
 
 TEST_F(Cli, NewReplacesAFileOnlyWithForce) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@ struct ProgramRun {
 
 // Runs `program` with `arguments` (UTF-8) in the folder `folder`, and waits for it.
 // Standard output and error go to files outside `folder`, so the program's own writes are
-// the only change it sees.
+// the only change it sees. With `input`, standard input is a pipe (on Windows a file) that
+// holds those bytes.
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& folder);
+                      const std::filesystem::path& folder, const std::optional<std::string>& input = std::nullopt);
 
 }  // namespace quillon::testing

@@ -32,7 +32,7 @@ HANDLE Inheritable(const std::filesystem::path& path) {
 }  // namespace
 
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& folder) {
+                      const std::filesystem::path& folder, const std::optional<std::string>& input) {
     // A program cross-built on Linux is named by its Linux path, which Wine reaches
     // through its drive Z:.
     std::wstring file = program.wstring();
@@ -43,13 +43,20 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     for (const std::string& a : arguments) commandLine += L" " + Quoted(std::filesystem::u8path(a).wstring());
 
     TempDir capture("quillon-cli-output");
+    if (input) WriteBytes(capture / "in", *input);
     ProgramRun run;
     {
+        HANDLE in = INVALID_HANDLE_VALUE;
+        if (input) {
+            SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+            in = CreateFileW((capture / "in").c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
         const HANDLE out = Inheritable(capture / "out"), err = Inheritable(capture / "err");
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = INVALID_HANDLE_VALUE;
+        si.hStdInput = in;
         si.hStdOutput = out;
         si.hStdError = err;
         PROCESS_INFORMATION pi{};
@@ -63,6 +70,7 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
         }
         CloseHandle(out);
         CloseHandle(err);
+        if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     }
     run.out = ReadBytes(capture / "out");
     run.err = ReadBytes(capture / "err");

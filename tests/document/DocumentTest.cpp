@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "ChannelMarks.h"
 #include "ConfigFile.h"
@@ -540,6 +543,43 @@ TEST(Document, CheckNamesHowTheTableFitsADataFile) {
     EXPECT_FALSE(d.Modified());
     WriteBytes(dir / "short.csv", "t\r\nP1\r\n");
     EXPECT_THROW(d.CheckAgainst(dir / "short.csv"), FileError);
+}
+
+// The bytes for a stream are the saved file's, refused as a save is; a FIFO is read only
+// where the input allows a stream, and the preview tells the fit of the header it read.
+TEST(Document, StreamsGiveAndTakeTheFileBytes) {
+    TempDir dir;
+    WriteBytes(dir / "d.csv", "t\nP1,SG1,P3\nm1,m2\nmm," + kMu + ",kN\n1,2,3\n");
+    Document d;
+    d.NewFromDataFile(dir / "d.csv", true);
+    d.Toggle(1);
+    d.Save(dir / "out.txt");
+    EXPECT_EQ(d.FileBytes(), ReadBytes(dir / "out.txt"));
+    testing_hooks::SetCell(d, Document::kName, 2, "S\nG");
+    EXPECT_THROW(d.FileBytes(), LineBreakingText);
+
+    Document config;
+    config.LoadConfigFile(dir / "out.txt");
+    const Preview preview = config.PreviewOn(dir / "d.csv", 10);
+    EXPECT_TRUE(preview.fit.Fits());
+    WriteBytes(dir / "moved.csv", "t\nSG1,P1,P3\nm1,m2\n" + kMu + ",mm,kN\n1,2,3\n");
+    EXPECT_EQ(config.PreviewOn(dir / "moved.csv", 10).fit.differences.size(),
+              config.CheckAgainst(dir / "moved.csv").differences.size());
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_THROW(config.PreviewOn(dir / "fifo", 10), FileError);  // a path alone is a regular file
+    std::thread writer([&] {
+        const int fd = open((dir / "fifo").c_str(), O_WRONLY | O_CLOEXEC);
+        const std::string bytes = ReadBytes(dir / "d.csv");
+        [[maybe_unused]] const ssize_t n = write(fd, bytes.data(), bytes.size());
+        close(fd);
+    });
+    const Preview streamed = config.PreviewOn(Input::FileOrStream(dir / "fifo"), 10);
+    writer.join();
+    EXPECT_TRUE(streamed.fit.Fits());
+    EXPECT_EQ(streamed.rowsRead, 1);
+    EXPECT_EQ(streamed.channels[0].firstAfter, "-1");
+#endif
 }
 
 TEST(Document, PreviewShowsEachChannelBeforeAndAfterItsSign) {

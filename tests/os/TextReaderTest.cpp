@@ -211,6 +211,52 @@ TEST(TextReader, RefusesAFifoAndADevice) {
 #endif
 }
 
+// Where streams are allowed, a FIFO is read as its writer writes: a writer that comes after
+// the open, lines cut across writes, the end when the writer closes, and the cap on a line.
+TEST(TextReader, ReadsAFifoAsAStreamWhereAllowed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs are POSIX; Windows has none in its file system";
+#else
+    TempDir dir;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    const auto writeLater = [&](std::vector<std::string> pieces) {
+        return std::thread([&fifo, pieces] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            for (const std::string& piece : pieces) {
+                [[maybe_unused]] const ssize_t n = write(fd, piece.data(), piece.size());
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            close(fd);
+        });
+    };
+    {
+        std::thread writer = writeLater({"title\r\nP1,P", "2\r\nm1,m2\r\n", "mm,V\r\n1,2\r\n"});
+        TextReader reader(TextSource::FileOrStream(fifo), kCap);
+        EXPECT_TRUE(reader.Stream());
+        std::vector<std::string> lines;
+        std::string line;
+        while (reader.ReadLine(line)) lines.push_back(line);
+        writer.join();
+        EXPECT_EQ(lines, (std::vector<std::string>{"title\n", "P1,P2\n", "m1,m2\n", "mm,V\n", "1,2\n"}));
+        EXPECT_EQ(reader.BytesTaken(), 32u);
+    }
+    {
+        std::thread writer = writeLater({"t\n" + std::string(100, 'x') + "\n"});
+        TextReader reader(TextSource::FileOrStream(fifo), 50);
+        std::string line;
+        EXPECT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(ErrorOf([&] { reader.ReadLine(line); }), FileError::Kind::LineTooLong);
+        writer.join();
+    }
+    // A folder is no stream.
+    EXPECT_EQ(ErrorOf([&] { TextReader r(TextSource::FileOrStream(dir.path()), kCap); }), FileError::Kind::NotRegularFile);
+    std::signal(SIGPIPE, oldPipe);
+#endif
+}
+
 // The path is swapped for a FIFO at the last moment before the open: the reader must
 // find out on the file it opened, at once, instead of waiting for a writer.
 TEST(TextReader, AFileSwappedForAFifoBeforeTheOpenIsRefusedWithoutWaiting) {
