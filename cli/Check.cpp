@@ -29,7 +29,7 @@ const char* KindName(FitDifference::Kind kind) {
 std::string JsonChannel(const ChannelName& c) {
     return "{\"name\": " + JsonString(ShiftJisToUtf8(c.name)) + ", \"name_sjis\": \"" + Hex(c.name) +
            "\", \"unit\": " + JsonString(ShiftJisToUtf8(c.unit)) + ", \"unit_sjis\": \"" + Hex(c.unit) +
-           "\", \"mark\": \"" + (c.convert ? "convert" : "keep") + "\"}";
+           "\", \"mark\": " + JsonMark(c.convert) + "}";
 }
 
 std::string JsonDifference(const Fit& fit, const FitDifference& d) {
@@ -109,8 +109,8 @@ int RunCheck(const ParsedArguments& arguments) {
         if (quiet) return;
         if (format == Format::Json) {
             json += ", \"fits\": " + std::string(differences.empty() ? "true" : "false") +
-                    ", \"config_channels\": " + std::to_string(fit->config.size()) +
-                    ", \"data_channels\": " + std::to_string(fit->data.size()) + ", \"differences\": [";
+                    ", \"config_channel_count\": " + std::to_string(fit->config.size()) +
+                    ", \"data_channel_count\": " + std::to_string(fit->data.size()) + ", \"differences\": [";
             for (std::size_t d = 0; d < differences.size(); ++d)
                 json += (d ? ",\n    " : "\n    ") + JsonDifference(*fit, differences[d]);
             json += differences.empty() ? "]}" : "\n  ]}";
@@ -126,9 +126,9 @@ int RunCheck(const ParsedArguments& arguments) {
     if (quiet) return result;
     const int files = static_cast<int>(paths.size()) - 1;
     if (format == Format::Json)
-        Print(json + "\n], \"summary\": {\"files\": " + std::to_string(files) + ", \"fitting\": " +
-              std::to_string(fitting) + ", \"differing\": " + std::to_string(differing) +
-              ", \"signs_elsewhere\": " + std::to_string(signsElsewhere) + ", \"errors\": " +
+        Print(json + "\n], \"summary\": {\"file_count\": " + std::to_string(files) + ", \"fitting_count\": " +
+              std::to_string(fitting) + ", \"differing_count\": " + std::to_string(differing) +
+              ", \"signs_elsewhere_count\": " + std::to_string(signsElsewhere) + ", \"error_count\": " +
               std::to_string(errors) + "}}\n");
     else
         Print(text + CheckTotalLine(files, fitting, differing, signsElsewhere, errors) + "\n");

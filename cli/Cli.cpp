@@ -24,9 +24,10 @@ const char kHelp[] =
     "      構成ファイルを編集し、その場で保存し直します（-o で別のファイルへ。既にあれば --force が必要）。\n"
     "      読み込んだ後に他で変更されたファイルは、--force がなければ上書きしません。\n"
     "      何も変わらなければ書き込みません。\n"
-    "  show FILE [--kind data|config] [--format text|tsv|json] [--no-strain]\n"
+    "  show FILE [--kind data|config] [--format text|tsv|json] [--marks symbols|tc] [--no-strain]\n"
     "      計測データファイルのヘッダーまたは構成ファイルの表を表示します（番号、符号、計測点、単位、\n"
     "      データファイルはメモも）。種類は拡張子 .csv / .txt で決まり、--kind で指定もできます。\n"
+    "      構成ファイルのメモは表の前の1行に示します（tsv でも）。--marks tc で符号を T / C で示します。\n"
     "  check CONFIG.txt DATA.csv... [--format text|json] [-q|--quiet]\n"
     "      構成ファイルが各データファイルに合うかを照合します（チャンネル数、各チャンネルの計測点名と単位）。\n"
     "      移動したチャンネルの符号が別のセンサーに付くときは、そのファイルの最初に示します。\n"
@@ -47,9 +48,13 @@ const char kHelp[] =
     "オプション:\n"
     "  -o, --output FILE  保存先      -f, --force  既にあるファイルを置き換えます\n"
     "  -h, --help         このヘルプ  -v, --version  バージョン\n"
+    "  ファイル名の「-」は標準入力（読むファイルの1つだけ）、-o - は標準出力（ファイルと同じバイト。\n"
+    "  報告は標準エラーへ）。名前付きパイプや /dev/stdin もストリームとして読みます。\n"
     "\n"
     "出力は UTF-8 です（C ロケールの端末でも）。Shift-JIS として読めないバイトは U+FFFD で示し、\n"
-    "json は元のバイトも *_sjis に 16 進で示します。ファイルに書き込むのは new と set だけで、\n"
+    "json は元のバイトも *_sjis に 16 進で示します。json の件数は数値（名前が _count で終わる）、\n"
+    "一覧は配列（channels、files、differences）、符号は \"keep\" / \"convert\"、preview の値は数値と、\n"
+    "ファイルのままの文字列（*_text）です。ファイルに書き込むのは new と set だけで、\n"
     "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり・new --marks-from で確認が必要、2 引数の誤りやファイルのエラー。\n";
 
 const KnownOption kHelpOption{"help", 'h', false};
@@ -80,7 +85,7 @@ const std::vector<Command>& Commands() {
           kFormat},
          RunNew},
         {"set", 1, 1, {kHelpOption, kOutput, kConvert, kKeep, kMemo, kForce, kAllowEmpty}, RunSet},
-        {"show", 1, 1, {kHelpOption, {"kind", 0, true}, kFormat, kStrain, kNoStrain}, RunShow},
+        {"show", 1, 1, {kHelpOption, {"kind", 0, true}, kFormat, {"marks", 0, true}, kStrain, kNoStrain}, RunShow},
         {"check", 2, 0, {kHelpOption, kFormat, {"quiet", 'q', false}}, RunCheck},
         {"preview", 2, 2, {kHelpOption, {"rows", 0, true}, kFormat, {"by-number", 0, false}}, RunPreview},
     };
@@ -216,6 +221,8 @@ std::string JsonPath(const char* key, const std::filesystem::path& path) {
     const std::string bytes = std::filesystem::path(path).make_preferred().u8string();
     return "\"" + std::string(key) + "\": " + JsonString(bytes) + ", \"" + key + "_bytes\": \"" + Hex(bytes) + "\"";
 }
+
+std::string JsonMark(bool convert) { return convert ? "\"convert\"" : "\"keep\""; }
 
 bool StrainOption(const ParsedArguments& arguments) {
     if (arguments.Has("strain") && arguments.Has("no-strain")) throw UsageError(StrainOptionsRefusal());

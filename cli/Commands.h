@@ -49,6 +49,8 @@ std::string Shown(const std::filesystem::path& path);
 // UTF-8 as U+FFFD), and "<key>_bytes", the bytes of the name in hexadecimal, so that no name
 // passes for another.
 std::string JsonPath(const char* key, const std::filesystem::path& path);
+// A mark in JSON: "convert" or "keep".
+std::string JsonMark(bool convert);
 
 // Whether a new table marks the strain channels: on unless --no-strain. Throws UsageError
 // when both --strain and --no-strain are given.

@@ -136,21 +136,17 @@ std::string JsonBytes(const char* key, const std::string& bytes) {
            Hex(bytes) + "\"";
 }
 
-std::string JsonMark(bool convert) { return convert ? "\"convert\"" : "\"keep\""; }
-
 std::string CarryJson(const MarkCarry& carry, const fs::path& data, const fs::path& from, const fs::path& output) {
     using Kind = CarriedMark::Kind;
-    std::string json = "{\"data\": " + JsonString(Shown(data)) + ", \"marks_from\": " + JsonString(Shown(from)) +
-                       ", \"output\": " + JsonString(Shown(output));
+    std::string json =
+        "{" + JsonPath("data", data) + ", " + JsonPath("marks_from", from) + ", " + JsonPath("output", output);
     const std::pair<const char*, Kind> counts[] = {{"kept", Kind::Kept},
                                                    {"moved", Kind::Moved},
                                                    {"new", Kind::New},
                                                    {"duplicated", Kind::Duplicated},
                                                    {"gone", Kind::Gone}};
-    json += ", \"counts\": {";
-    for (const auto& [name, kind] : counts)
-        json += std::string(kind == Kind::Kept ? "" : ", ") + "\"" + name + "\": " + std::to_string(carry.Count(kind));
-    json += "}, \"needing_look\": " + std::to_string(carry.NeedingLook()) + ", \"channels\": [";
+    for (const auto& [name, kind] : counts) json += ", \"" + std::string(name) + "_count\": " + std::to_string(carry.Count(kind));
+    json += ", \"needing_look_count\": " + std::to_string(carry.NeedingLook()) + ", \"channels\": [";
     bool first = true;
     for (const CarriedMark& c : carry.channels) {
         json += first ? "\n  " : ",\n  ";

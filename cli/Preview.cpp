@@ -64,12 +64,16 @@ int RunPreview(const ParsedArguments& arguments) {
     table.header = PreviewColumnTitles();
     table.rightAligned = {true, false, false, false, true, true, true, true, true, true, true};
     std::string json = "{" + JsonPath("config", configPath) + ", " + JsonPath("data", dataPath) +
-                       ", \"rows_read\": " + std::to_string(preview.rowsRead) +
+                       ", \"row_count\": " + std::to_string(preview.rowsRead) +
                        ", \"byte_limit_reached\": " + (preview.byteLimitReached ? "true" : "false") +
                        ", \"paired_by_number\": " + (byNumber ? "true" : "false") +
-                       ", \"channels\": [";
-    const auto jsonValue = [](const std::optional<std::string>& v) {
-        return v ? JsonString(ShiftJisToUtf8(*v)) : std::string("null");
+                       ", \"channel_count\": " + std::to_string(channels) +
+                       ", \"data_channel_count\": " + std::to_string(preview.dataChannels) + ", \"channels\": [";
+    // A value as a JSON number (null where it is not one) and, beside it, its text as the
+    // data file has it.
+    const auto jsonValue = [](const char* key, const std::optional<std::string>& v) {
+        return "\"" + std::string(key) + "\": " + (v ? JsonNumber(*v) : std::string("null")) + ", \"" + key +
+               "_text\": " + (v ? JsonString(ShiftJisToUtf8(*v)) : std::string("null"));
     };
     for (const ChannelPreview& c : preview.channels) {
         table.rows.push_back({std::to_string(c.number), MarkText(c.convert), ShiftJisToUtf8(named(c).name),
@@ -77,13 +81,12 @@ int RunPreview(const ParsedArguments& arguments) {
                               c.max.value_or(""), ShiftJisToUtf8(c.firstAfter.value_or("")), c.minAfter.value_or(""),
                               c.maxAfter.value_or(""), std::to_string(c.nonNumeric)});
         json += c.number > 1 ? ",\n  " : "\n  ";
-        json += "{\"number\": " + std::to_string(c.number) + ", \"convert\": " + (c.convert ? "true" : "false") +
+        json += "{\"number\": " + std::to_string(c.number) + ", \"mark\": " + JsonMark(c.convert) +
                 ", \"name\": " + JsonString(ShiftJisToUtf8(named(c).name)) + ", \"name_sjis\": \"" + Hex(named(c).name) +
                 "\", \"unit\": " + JsonString(ShiftJisToUtf8(named(c).unit)) + ", \"unit_sjis\": \"" + Hex(named(c).unit) +
-                "\", \"first\": " + jsonValue(c.first) + ", \"min\": " + jsonValue(c.min) +
-                ", \"max\": " + jsonValue(c.max) + ", \"first_after\": " + jsonValue(c.firstAfter) +
-                ", \"min_after\": " + jsonValue(c.minAfter) + ", \"max_after\": " + jsonValue(c.maxAfter) +
-                ", \"non_numeric\": " + std::to_string(c.nonNumeric) + "}";
+                "\", " + jsonValue("first", c.first) + ", " + jsonValue("min", c.min) + ", " + jsonValue("max", c.max) +
+                ", " + jsonValue("first_after", c.firstAfter) + ", " + jsonValue("min_after", c.minAfter) + ", " +
+                jsonValue("max_after", c.maxAfter) + ", \"non_numeric_count\": " + std::to_string(c.nonNumeric) + "}";
     }
     if (format == Format::Json) {
         Print(json + (channels ? "\n]}\n" : "]}\n"));

@@ -37,6 +37,12 @@ int RunShow(const ParsedArguments& arguments) {
     }
     const bool strain = StrainOption(arguments);
     const Format format = FormatOption(arguments);
+    // The sign column as marks (○ ●), or as the file's flags (T C) with --marks tc.
+    bool flags = false;
+    if (const std::string* marks = arguments.Value("marks")) {
+        if (*marks != "tc" && *marks != "symbols") throw UsageError(MarksRefusal(*marks));
+        flags = *marks == "tc";
+    }
 
     Document document;
     if (data)
@@ -55,12 +61,12 @@ int RunShow(const ParsedArguments& arguments) {
             out += ", ";
             AppendJsonText(out, "memo", document.Memo());
         }
-        out += ", \"channels\": " + std::to_string(n) +
-               ", \"converted\": " + std::to_string(document.ConvertedCount()) + ", \"rows\": [";
+        out += ", \"channel_count\": " + std::to_string(n) +
+               ", \"converted_count\": " + std::to_string(document.ConvertedCount()) + ", \"channels\": [";
         for (int row = 1; row <= n; ++row) {
             out += row > 1 ? ",\n  " : "\n  ";
             out.append("{\"number\": ").append(std::to_string(row));
-            out.append(", \"convert\": ").append(document.IsConverted(row) ? "true" : "false").append(", ");
+            out.append(", \"mark\": ").append(JsonMark(document.IsConverted(row))).append(", ");
             AppendJsonText(out, "name", document.Cell(Document::kName, row));
             out += ", ";
             AppendJsonText(out, "unit", document.Cell(Document::kUnit, row));
@@ -83,14 +89,20 @@ int RunShow(const ParsedArguments& arguments) {
     table.header = TableColumnTitles(data);
     table.rightAligned = {true};
     for (int row = 1; row <= n; ++row) {
-        std::vector<std::string> cells = {std::to_string(row), ShiftJisToUtf8(document.Cell(Document::kSign, row)),
+        // T exactly where the file would have it: the keep mark; C for anything else.
+        const std::string& sign = document.Cell(Document::kSign, row);
+        std::vector<std::string> cells = {std::to_string(row),
+                                          flags ? (document.IsKept(row) ? "T" : "C") : ShiftJisToUtf8(sign),
                                           ShiftJisToUtf8(document.Cell(Document::kName, row)),
                                           ShiftJisToUtf8(document.Cell(Document::kUnit, row))};
         if (data) cells.push_back(ShiftJisToUtf8(document.Cell(Document::kMemo, row)));
         table.rows.push_back(std::move(cells));
     }
     if (format == Format::Tsv) {
-        Print(TabSeparated(table));
+        // A configuration file's memo on a line of its own before the table, as the text
+        // has it: its title, a tab, the memo.
+        Print((data ? std::string() : TabSeparated({{MemoTitle(), ShiftJisToUtf8(document.Memo())}, {}, {}})) +
+              TabSeparated(table));
         return 0;
     }
     std::string out;

@@ -97,6 +97,39 @@ std::string JsonString(std::string_view utf8) {
     return out;
 }
 
+std::string JsonNumber(std::string_view text) {
+    std::size_t i = 0;
+    std::string out;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') out += '-';
+        ++i;
+    }
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return text.substr(from, i - from);
+    };
+    std::string_view whole = digits(), fraction;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole.empty() && fraction.empty()) return "null";
+    // JSON allows no leading zero but a lone one, no "+", no point without digits after it.
+    while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+    out += whole.empty() ? std::string_view("0") : whole;
+    if (!fraction.empty()) out.append(1, '.').append(fraction);
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        out += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) out += text[i++];
+        const std::string_view exponent = digits();
+        if (exponent.empty()) return "null";
+        out += exponent;
+    }
+    return i == text.size() ? out : "null";
+}
+
 int TerminalColumns(std::string_view utf8) {
     int columns = 0;
     for (char32_t c : CodePoints(utf8)) columns += Width(c);

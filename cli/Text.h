@@ -21,6 +21,10 @@ void AppendHex(std::string& out, std::string_view bytes);  // the same, appended
 std::string JsonString(std::string_view utf8);
 void AppendJsonString(std::string& out, std::string_view utf8);  // the same, appended
 
+// A number as a data file writes one (a sign, digits with a point, an exponent: "+3",
+// ".5", "007", "1.") in JSON's form ("3", "0.5", "7", "1"), or "null" for any other text.
+std::string JsonNumber(std::string_view text);
+
 // The columns a text takes on a terminal: 2 for East Asian wide and full-width
 // characters, 0 for combining marks, 1 for anything else.
 int TerminalColumns(std::string_view utf8);

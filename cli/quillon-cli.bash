@@ -37,6 +37,7 @@ _quillon_cli() {
         esac
         return ;;
     --kind) COMPREPLY=($(compgen -W 'data config' -- "$cur")); return ;;
+    --marks) COMPREPLY=($(compgen -W 'symbols tc' -- "$cur")); return ;;
     --convert | --keep | --memo | --rows) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -44,7 +45,7 @@ _quillon_cli() {
         case $sub in
         new) options='--output --strain --no-strain --convert --keep --memo --force --allow-empty --marks-from --format --help' ;;
         set) options='--output --convert --keep --memo --force --allow-empty --help' ;;
-        show) options='--kind --format --strain --no-strain --help' ;;
+        show) options='--kind --format --marks --strain --no-strain --help' ;;
         check) options='--format --quiet --help' ;;
         preview) options='--rows --format --by-number --help' ;;
         esac

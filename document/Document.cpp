@@ -105,6 +105,7 @@ const std::string& Document::Cell(int column, int row) const { return state_->ta
 int Document::ChannelCount() const { return state_->table.ChannelCount(); }
 int Document::ConvertedCount() const { return state_->table.ConvertedCount(); }
 bool Document::IsConverted(int row) const { return state_->table.Cell(kSign, row) == kConvertMark; }
+bool Document::IsKept(int row) const { return state_->table.Cell(kSign, row) == kKeepMark; }
 const std::string& Document::Memo() const { return state_->memo; }
 const std::filesystem::path& Document::LastRead() const { return state_->lastRead; }
 bool Document::LastReadLooksUtf8() const { return state_->lastReadUtf8; }

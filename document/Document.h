@@ -46,6 +46,8 @@ public:
     int ConvertedCount() const;
     // Whether channel `row`'s sign cell is exactly the convert mark.
     bool IsConverted(int row) const;
+    // Whether it is exactly the keep mark: the rows a save writes with T.
+    bool IsKept(int row) const;
 
     // The memo as Shift-JIS bytes: as loaded, or as last set.
     const std::string& Memo() const;

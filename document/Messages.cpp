@@ -472,6 +472,9 @@ std::string EmptySelectionRefusal(const std::string& selection) {
                 {selection});
 }
 std::string KindRefusal(const std::string& kind) { return "--kind には data か config を指定してください: " + kind; }
+std::string MarksRefusal(const std::string& marks) {
+    return "--marks には symbols（○ ●）か tc（T C）を指定してください: " + marks;
+}
 std::string WrongKindCliRefusal(const std::string& path) {
     return WrongKindRefusal(path) + "\n種類は --kind data または --kind config で指定できます。";
 }

@@ -420,7 +420,7 @@ TEST_F(Cli, ShowsADataFileAndAConfigFile) {
     run = Run({"show", "ヘッダー.csv", "--format", "json"});
     EXPECT_NE(run.out.find("\"name\": \"\uFFFD\uFFFD\", \"name_sjis\": \"83FF\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"unit\": \"\\tV\", \"unit_sjis\": \"0956\""), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\"channels\": 3, \"converted\": 1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"channel_count\": 3, \"converted_count\": 1"), std::string::npos) << run.out;
 
     run = Run({"show", "構成.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -431,6 +431,19 @@ TEST_F(Cli, ShowsADataFileAndAConfigFile) {
               " 2  ○     SG1     μ\n"
               " 3  ●     \uFFFD\uFFFD      \\x09V\n"
               "3 チャンネル、変換 2\n");
+    // TSV carries the memo on a line before the table, and can give the marks as the file's
+    // flags; a memo with a tab keeps it escaped.
+    Write("タブ.txt", ConfigFile(c, "CTC", "a\tb"));
+    run = Run({"show", "タブ.txt", "--format", "tsv", "--marks", "tc"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "メモ\ta\\tb\n"
+              "CH\t符号\t計測点\t単位\n"
+              "1\tC\t変位\tmm\n"
+              "2\tT\tSG1\tμ\n"
+              "3\tC\t\uFFFD\uFFFD\t\\tV\n");
+    EXPECT_EQ(Run({"show", "構成.txt", "--format", "tsv"}).out.substr(0, 19), "メモ\tメモ欄\nCH");
+    EXPECT_EQ(Run({"show", "構成.txt", "--marks", "tick"}).exitCode, 2);
     run = Run({"show", "構成.txt", "--format", "json"});
     EXPECT_NE(run.out.find("\"kind\": \"config\", \"memo\": \"メモ欄\""), std::string::npos) << run.out;
     // The kind by name, in any case, or as told.
@@ -562,8 +575,8 @@ TEST_F(Cli, CheckSaysFirstWhenASignWouldLandOnAnotherSensor) {
                             "\"6D6D\", \"mark\": \"convert\"}"),
               std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("\"summary\": {\"files\": 2, \"fitting\": 0, \"differing\": 2, \"signs_elsewhere\": 1, "
-                            "\"errors\": 0}"),
+    EXPECT_NE(json.out.find("\"summary\": {\"file_count\": 2, \"fitting_count\": 0, \"differing_count\": 2, "
+                            "\"signs_elsewhere_count\": 1, \"error_count\": 0}"),
               std::string::npos);
     const ProgramRun text = Run({"check", "構成.txt", "符号.csv", "移動.csv"});
     EXPECT_EQ(text.exitCode, 1);
@@ -727,20 +740,26 @@ TEST_F(Cli, PreviewShowsValuesBeforeAndAfterTheSign) {
                                      "10,1.0E1\r\n"));
     ProgramRun run = Run({"preview", "設定.txt", "データ.csv", "--format", "json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const char* expected[] = {
-        "\"rows_read\": 4, \"byte_limit_reached\": false",
-        "\"first\": \"1.5\", \"min\": \"-0.25\", \"max\": \"10\", \"first_after\": \"-1.5\", \"min_after\": \"-10\", "
-        "\"max_after\": \"0.25\", \"non_numeric\": 0",
-        // kept as it is; "x" is not a number
-        "\"first\": \"-2\", \"min\": \"-2\", \"max\": \"1.0E1\", \"first_after\": \"-2\", \"min_after\": \"-2\", "
-        "\"max_after\": \"1.0E1\", \"non_numeric\": 1",
-        // zero keeps its sign; a field missing from a row is not a number
-        "\"first\": \"0\", \"min\": \"0\", \"max\": \"+3e2\", \"first_after\": \"0\", \"min_after\": \"-3e2\", "
-        "\"max_after\": \"0\", \"non_numeric\": 1",
-        "\"first\": \"OK\", \"min\": null, \"max\": null, \"first_after\": \"OK\", \"min_after\": null, "
-        "\"max_after\": null, \"non_numeric\": 4",
+    // A channel's six values as JSON gives them, each {number, text}: a number in JSON's
+    // form (null where the text is not one) beside the text as the file has it.
+    const auto values = [](const std::vector<std::pair<std::string, std::string>>& v, int nonNumeric) {
+        const char* keys[] = {"first", "min", "max", "first_after", "min_after", "max_after"};
+        std::string out;
+        for (std::size_t i = 0; i < 6; ++i)
+            out += std::string(i ? ", " : "") + "\"" + keys[i] + "\": " + v[i].first + ", \"" + keys[i] +
+                   "_text\": " + (v[i].second == "null" ? "null" : "\"" + v[i].second + "\"");
+        return out + ", \"non_numeric_count\": " + std::to_string(nonNumeric);
     };
-    for (const char* text : expected) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    const std::string expected[] = {
+        "\"row_count\": 4, \"byte_limit_reached\": false",
+        values({{"1.5", "1.5"}, {"-0.25", "-0.25"}, {"10", "10"}, {"-1.5", "-1.5"}, {"-10", "-10"}, {"0.25", "0.25"}}, 0),
+        // kept as it is; "x" is not a number
+        values({{"-2", "-2"}, {"-2", "-2"}, {"1.0e1", "1.0E1"}, {"-2", "-2"}, {"-2", "-2"}, {"1.0e1", "1.0E1"}}, 1),
+        // zero keeps its sign; a field missing from a row is not a number; "+" is not JSON's
+        values({{"0", "0"}, {"0", "0"}, {"3e2", "+3e2"}, {"0", "0"}, {"-3e2", "-3e2"}, {"0", "0"}}, 1),
+        values({{"null", "OK"}, {"null", "null"}, {"null", "null"}, {"null", "OK"}, {"null", "null"}, {"null", "null"}}, 4),
+    };
+    for (const std::string& text : expected) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
 
     run = Run({"preview", "設定.txt", "データ.csv", "--rows", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -765,7 +784,7 @@ TEST_F(Cli, PreviewRefusesAConfigurationThatDoesNotFitUnlessPairedByNumber) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("番号で対応させて"), std::string::npos);
     EXPECT_NE(run.out.find("\"paired_by_number\": true"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("{\"number\": 1, \"convert\": true, \"name\": \"P2\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("{\"number\": 1, \"mark\": \"convert\", \"name\": \"P2\""), std::string::npos) << run.out;
 }
 
 TEST_F(Cli, PreviewReadsAHugeFileOnlyToItsBound) {
@@ -783,10 +802,10 @@ TEST_F(Cli, PreviewReadsAHugeFileOnlyToItsBound) {
     ProgramRun run = Run({"preview", "設定.txt", "大きい.csv", "--rows", "1000000000", "--format", "json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("\"byte_limit_reached\": true"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\"min\": \"0\", \"max\": \"999\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"min\": 0, \"min_text\": \"0\", \"max\": 999, \"max_text\": \"999\""), std::string::npos) << run.out;
     // The default: the first 1000 rows.
     run = Run({"preview", "設定.txt", "大きい.csv", "--format", "json"});
-    EXPECT_NE(run.out.find("\"rows_read\": 1000, \"byte_limit_reached\": false"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"row_count\": 1000, \"byte_limit_reached\": false"), std::string::npos) << run.out;
 }
 
 }  // namespace
