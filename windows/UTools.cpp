@@ -237,8 +237,9 @@ void TOpen::N12Click() {
 void TOpen::PreviewOn(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const std::filesystem::path file = Document::PathOfName(path.toStdU16String());
-        const Fit fit = document_.CheckAgainst(file);
+        // One read: the fit comes from the same header the values were read under.
         const Preview preview = document_.PreviewOn(file, kPreviewRows);
+        const Fit& fit = preview.fit;
         const std::string shown = QDir::toNativeSeparators(path).toStdString();
         // Where the table does not fit, the differences first: the values are paired by
         // number, and each row names the data file's channel they are of.
