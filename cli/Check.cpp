@@ -128,8 +128,8 @@ int RunCheck(const ParsedArguments& arguments) {
     if (format == Format::Json)
         Print(json + "\n], \"summary\": {\"file_count\": " + std::to_string(files) + ", \"fitting_count\": " +
               std::to_string(fitting) + ", \"differing_count\": " + std::to_string(differing) +
-              ", \"signs_elsewhere_count\": " + std::to_string(signsElsewhere) + ", \"error_count\": " +
-              std::to_string(errors) + "}}\n");
+              ", \"signs_elsewhere_count\": " + std::to_string(signsElsewhere) +
+              ", \"error_count\": " + std::to_string(errors) + "}}\n");
     else
         Print(text + CheckTotalLine(files, fitting, differing, signsElsewhere, errors) + "\n");
     return result;

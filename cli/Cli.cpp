@@ -55,7 +55,8 @@ const char kHelp[] =
     "json は元のバイトも *_sjis に 16 進で示します。json の件数は数値（名前が _count で終わる）、\n"
     "一覧は配列（channels、files、differences）、符号は \"keep\" / \"convert\"、preview の値は数値と、\n"
     "ファイルのままの文字列（*_text）です。ファイルに書き込むのは new と set だけで、\n"
-    "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり・new --marks-from で確認が必要、2 引数の誤りやファイルのエラー。\n";
+    "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり・new --marks-from で確認が必要、2 "
+    "引数の誤りやファイルのエラー。\n";
 
 const KnownOption kHelpOption{"help", 'h', false};
 const KnownOption kConvert{"convert", 0, true, true};
@@ -81,7 +82,16 @@ const std::vector<Command>& Commands() {
         {"new",
          1,
          1,
-         {kHelpOption, kOutput, kStrain, kNoStrain, kConvert, kKeep, kMemo, kForce, kAllowEmpty, {"marks-from", 0, true},
+         {kHelpOption,
+          kOutput,
+          kStrain,
+          kNoStrain,
+          kConvert,
+          kKeep,
+          kMemo,
+          kForce,
+          kAllowEmpty,
+          {"marks-from", 0, true},
           kFormat},
          RunNew},
         {"set", 1, 1, {kHelpOption, kOutput, kConvert, kKeep, kMemo, kForce, kAllowEmpty}, RunSet},

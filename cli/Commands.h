@@ -60,9 +60,9 @@ enum class Format { Text, Tsv, Json };
 // The --format option: text (the default), tsv or json.
 Format FormatOption(const ParsedArguments& arguments);
 
-void Print(std::string_view text);  // standard output
-void PrintBytes(std::string_view bytes);  // standard output, bytes as they are
-void Warn(std::string_view text);   // standard error, after the program's name
+void Print(std::string_view text);         // standard output
+void PrintBytes(std::string_view bytes);   // standard output, bytes as they are
+void Warn(std::string_view text);          // standard error, after the program's name
 void PrintToError(std::string_view text);  // standard error, as it is (a report or its JSON)
 
 int RunNew(const ParsedArguments& arguments);

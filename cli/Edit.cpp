@@ -145,7 +145,8 @@ std::string CarryJson(const MarkCarry& carry, const fs::path& data, const fs::pa
                                                    {"new", Kind::New},
                                                    {"duplicated", Kind::Duplicated},
                                                    {"gone", Kind::Gone}};
-    for (const auto& [name, kind] : counts) json += ", \"" + std::string(name) + "_count\": " + std::to_string(carry.Count(kind));
+    for (const auto& [name, kind] : counts)
+        json += ", \"" + std::string(name) + "_count\": " + std::to_string(carry.Count(kind));
     json += ", \"needing_look_count\": " + std::to_string(carry.NeedingLook()) + ", \"channels\": [";
     bool first = true;
     for (const CarriedMark& c : carry.channels) {
@@ -219,8 +220,9 @@ int RunSet(const ParsedArguments& arguments) {
     // by the save, as not a regular file.
     if (input.IsStandardInput() && !arguments.Has("output")) throw UsageError(StandardInputInPlaceRefusal());
     const std::optional<Output> output =
-        arguments.Has("output") ? std::optional<Output>(OutputOption(arguments, input.IsStandardInput() ? nullptr : &config))
-                                : std::nullopt;
+        arguments.Has("output")
+            ? std::optional<Output>(OutputOption(arguments, input.IsStandardInput() ? nullptr : &config))
+            : std::nullopt;
     Document document;
     Doing(FileRole::ConfigFile, [&] { document.LoadConfigFile(input); });
     WarnIfUtf8(document);

@@ -82,10 +82,11 @@ int RunPreview(const ParsedArguments& arguments) {
                               c.maxAfter.value_or(""), std::to_string(c.nonNumeric)});
         json += c.number > 1 ? ",\n  " : "\n  ";
         json += "{\"number\": " + std::to_string(c.number) + ", \"mark\": " + JsonMark(c.convert) +
-                ", \"name\": " + JsonString(ShiftJisToUtf8(named(c).name)) + ", \"name_sjis\": \"" + Hex(named(c).name) +
-                "\", \"unit\": " + JsonString(ShiftJisToUtf8(named(c).unit)) + ", \"unit_sjis\": \"" + Hex(named(c).unit) +
-                "\", " + jsonValue("first", c.first) + ", " + jsonValue("min", c.min) + ", " + jsonValue("max", c.max) +
-                ", " + jsonValue("first_after", c.firstAfter) + ", " + jsonValue("min_after", c.minAfter) + ", " +
+                ", \"name\": " + JsonString(ShiftJisToUtf8(named(c).name)) + ", \"name_sjis\": \"" +
+                Hex(named(c).name) + "\", \"unit\": " + JsonString(ShiftJisToUtf8(named(c).unit)) +
+                ", \"unit_sjis\": \"" + Hex(named(c).unit) + "\", " + jsonValue("first", c.first) + ", " +
+                jsonValue("min", c.min) + ", " + jsonValue("max", c.max) + ", " +
+                jsonValue("first_after", c.firstAfter) + ", " + jsonValue("min_after", c.minAfter) + ", " +
                 jsonValue("max_after", c.maxAfter) + ", \"non_numeric_count\": " + std::to_string(c.nonNumeric) + "}";
     }
     if (format == Format::Json) {

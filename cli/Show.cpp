@@ -91,10 +91,9 @@ int RunShow(const ParsedArguments& arguments) {
     for (int row = 1; row <= n; ++row) {
         // T exactly where the file would have it: the keep mark; C for anything else.
         const std::string& sign = document.Cell(Document::kSign, row);
-        std::vector<std::string> cells = {std::to_string(row),
-                                          flags ? (document.IsKept(row) ? "T" : "C") : ShiftJisToUtf8(sign),
-                                          ShiftJisToUtf8(document.Cell(Document::kName, row)),
-                                          ShiftJisToUtf8(document.Cell(Document::kUnit, row))};
+        std::vector<std::string> cells = {
+            std::to_string(row), flags ? (document.IsKept(row) ? "T" : "C") : ShiftJisToUtf8(sign),
+            ShiftJisToUtf8(document.Cell(Document::kName, row)), ShiftJisToUtf8(document.Cell(Document::kUnit, row))};
         if (data) cells.push_back(ShiftJisToUtf8(document.Cell(Document::kMemo, row)));
         table.rows.push_back(std::move(cells));
     }

@@ -106,7 +106,7 @@ std::string OutputLostRefusal();
 // A selection that names no channel, refused unless --allow-empty.
 std::string EmptySelectionRefusal(const std::string& selection);
 std::string KindRefusal(const std::string& kind);
-std::string MarksRefusal(const std::string& marks);  // show --marks
+std::string MarksRefusal(const std::string& marks);        // show --marks
 std::string WrongKindCliRefusal(const std::string& path);  // WrongKindRefusal with --kind
 std::string StrainOptionsRefusal();
 std::string OutputMissingRefusal();

@@ -177,8 +177,8 @@ std::vector<ConfigRow> Rows(const ChannelTable& table) {
     std::vector<ConfigRow> rows;
     rows.reserve(static_cast<std::size_t>(table.ChannelCount()));
     for (int row = 1; row <= table.ChannelCount(); ++row)
-        rows.push_back(
-            {table.Cell(ChannelTable::kSign, row), table.Cell(ChannelTable::kName, row), table.Cell(ChannelTable::kUnit, row)});
+        rows.push_back({table.Cell(ChannelTable::kSign, row), table.Cell(ChannelTable::kName, row),
+                        table.Cell(ChannelTable::kUnit, row)});
     return rows;
 }
 

@@ -208,7 +208,8 @@ TEST_F(Cli, StandardInputAndOutputStandInForFiles) {
         {{"preview", "-", "計測.csv"}, config, {"preview", "構成.txt", "計測.csv"}},
         {{"new", "-", "-o", "-", "--convert", "1"}, data, {"new", "計測.csv", "-o", "x.txt", "--convert", "1"}},
         {{"set", "-", "-o", "-", "--memo", "右"}, config, {"set", "構成.txt", "-o", "x.txt", "--memo", "右"}},
-        {{"new", "計測.csv", "--marks-from", "-", "-o", "-"}, config,
+        {{"new", "計測.csv", "--marks-from", "-", "-o", "-"},
+         config,
          {"new", "計測.csv", "--marks-from", "構成.txt", "-o", "x.txt"}},
     };
     for (const Case& c : cases) {
@@ -258,8 +259,8 @@ TEST_F(Cli, StandardInputAndOutputStandInForFiles) {
     const ProgramRun devStdin = Run({"check", "構成.txt", "/dev/stdin"}, data);
     EXPECT_EQ(devStdin.exitCode, 0) << devStdin.err;
     // The file's bytes to a full disk: an error, as any output.
-    const std::string command = "cd '" + dir_.path().string() + "' && '" + QUILLON_CLI +
-                                "' new 計測.csv -o - > /dev/full 2> err.txt";
+    const std::string command =
+        "cd '" + dir_.path().string() + "' && '" + QUILLON_CLI + "' new 計測.csv -o - > /dev/full 2> err.txt";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     EXPECT_NE(Read("err.txt").find("標準出力に書き込めませんでした"), std::string::npos) << Read("err.txt");
@@ -752,14 +753,17 @@ TEST_F(Cli, PreviewShowsValuesBeforeAndAfterTheSign) {
     };
     const std::string expected[] = {
         "\"row_count\": 4, \"byte_limit_reached\": false",
-        values({{"1.5", "1.5"}, {"-0.25", "-0.25"}, {"10", "10"}, {"-1.5", "-1.5"}, {"-10", "-10"}, {"0.25", "0.25"}}, 0),
+        values({{"1.5", "1.5"}, {"-0.25", "-0.25"}, {"10", "10"}, {"-1.5", "-1.5"}, {"-10", "-10"}, {"0.25", "0.25"}},
+               0),
         // kept as it is; "x" is not a number
         values({{"-2", "-2"}, {"-2", "-2"}, {"1.0e1", "1.0E1"}, {"-2", "-2"}, {"-2", "-2"}, {"1.0e1", "1.0E1"}}, 1),
         // zero keeps its sign; a field missing from a row is not a number; "+" is not JSON's
         values({{"0", "0"}, {"0", "0"}, {"3e2", "+3e2"}, {"0", "0"}, {"-3e2", "-3e2"}, {"0", "0"}}, 1),
-        values({{"null", "OK"}, {"null", "null"}, {"null", "null"}, {"null", "OK"}, {"null", "null"}, {"null", "null"}}, 4),
+        values({{"null", "OK"}, {"null", "null"}, {"null", "null"}, {"null", "OK"}, {"null", "null"}, {"null", "null"}},
+               4),
     };
-    for (const std::string& text : expected) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    for (const std::string& text : expected)
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
 
     run = Run({"preview", "設定.txt", "データ.csv", "--rows", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -802,7 +806,8 @@ TEST_F(Cli, PreviewReadsAHugeFileOnlyToItsBound) {
     ProgramRun run = Run({"preview", "設定.txt", "大きい.csv", "--rows", "1000000000", "--format", "json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("\"byte_limit_reached\": true"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\"min\": 0, \"min_text\": \"0\", \"max\": 999, \"max_text\": \"999\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"min\": 0, \"min_text\": \"0\", \"max\": 999, \"max_text\": \"999\""), std::string::npos)
+        << run.out;
     // The default: the first 1000 rows.
     run = Run({"preview", "設定.txt", "大きい.csv", "--format", "json"});
     EXPECT_NE(run.out.find("\"row_count\": 1000, \"byte_limit_reached\": false"), std::string::npos) << run.out;

@@ -252,7 +252,8 @@ TEST(TextReader, ReadsAFifoAsAStreamWhereAllowed) {
         writer.join();
     }
     // A folder is no stream.
-    EXPECT_EQ(ErrorOf([&] { TextReader r(TextSource::FileOrStream(dir.path()), kCap); }), FileError::Kind::NotRegularFile);
+    EXPECT_EQ(ErrorOf([&] { TextReader r(TextSource::FileOrStream(dir.path()), kCap); }),
+              FileError::Kind::NotRegularFile);
     std::signal(SIGPIPE, oldPipe);
 #endif
 }
