@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -39,12 +40,13 @@ int Flock(int fd, int operation) {
     return testing_hooks::lockFile ? testing_hooks::lockFile(fd, operation) : ::flock(fd, operation);
 }
 
-// Shares the advisory lock that a save rewriting the file in place holds. Returns whether
-// it is held: not on a file system without locks, nor when another program kept it for
-// longer than the wait.
-bool ShareLock(int fd) {
+// Shares the advisory lock that a save rewriting the file in place holds, waiting for it
+// when it was not had at once (`tried` holds what the first try gave). Returns whether it
+// is held: not on a file system without locks, nor when another program kept it for longer
+// than the wait.
+bool ShareLock(int fd, int tried) {
     const auto until = std::chrono::steady_clock::now() + kLockWait;
-    while (Flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    for (int result = tried; result != 0; result = Flock(fd, LOCK_SH | LOCK_NB)) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return false;  // ENOLCK, EOPNOTSUPP, EINVAL: no locks here
         if (std::chrono::steady_clock::now() >= until) return false;
@@ -102,6 +104,11 @@ ReadableFile::ReadableFile(const TextSource& source, const std::string& shown) :
         ::close(fd);
         throw FileError(kind, shown_, error);
     };
+    // The lock is tried once before anything is looked at (an advisory lock on any kind of
+    // file waits for nothing), so that when it is had at once, as it nearly always is, one
+    // status gives both the type and the facts the lock protects.
+    const int tried = Flock(fd, LOCK_SH | LOCK_NB);
+    const int triedErrno = errno;
     struct stat st;
     if (::fstat(fd, &st) != 0) fail(FileError::Kind::CannotRead, LastError());
     if (source.standardInput || (source.streamAllowed && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))) {
@@ -113,10 +120,20 @@ ReadableFile::ReadableFile(const TextSource& source, const std::string& shown) :
         return;
     }
     if (!S_ISREG(st.st_mode)) fail(FileError::Kind::NotRegularFile);
-    const bool locked = ShareLock(fd);
+    errno = triedErrno;
+    const bool locked = tried == 0 || ShareLock(fd, tried);
     // The file's own folder is found through the file opened, so a link to it tells the same.
+    // One readlink into a buffer of PATH_MAX; a longer path (folders can nest deeper) is
+    // read again by the library, which sizes its buffer.
+    char name[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), name, sizeof name);
+    std::filesystem::path opened;
     std::error_code ec;
-    const std::filesystem::path opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof name)
+        opened = std::string(name, static_cast<std::size_t>(length));
+    else if (length > 0)
+        opened = std::filesystem::read_symlink(link, ec);
     if (!ec && opened.is_absolute()) backup_ = opened.parent_path() / SaveBackupName(opened.filename().string());
     // A copy of the old bytes beside the file: a rewrite in place was cut short, and the
     // file may hold part of its new bytes; or, met without the lock, one may be running.
@@ -127,8 +144,9 @@ ReadableFile::ReadableFile(const TextSource& source, const std::string& shown) :
         ::close(fd);
         throw FileError(FileError::Kind::BackupLeftOver, backup_.u8string());
     }
-    // The facts once the lock is held: a rewrite that has just ended may have changed them.
-    if (::fstat(fd, &st) != 0) fail(FileError::Kind::CannotRead, LastError());
+    // The facts once the lock is held: a rewrite that has just ended while the lock was
+    // waited for may have changed them.
+    if (tried != 0 && ::fstat(fd, &st) != 0) fail(FileError::Kind::CannotRead, LastError());
     stamp_ = StampFrom(st);
     size_ = static_cast<std::uintmax_t>(st.st_size);
 }

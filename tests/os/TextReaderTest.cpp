@@ -389,6 +389,38 @@ TEST(TextReader, NeitherALockHeldByOthersNorMissingLocksGiveAMixOfTwoContents) {
 #endif
 }
 
+TEST(TextReader, ASaveThatEndsWhileTheLockIsAwaitedIsReadWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "advisory locks and rewrites in place of POSIX systems";
+#else
+    // A rewrite in place holds the lock when the reader opens the file, makes it longer
+    // and lets go: the reader, having waited, reads the new content whole, its size taken
+    // after the wait and not at the open.
+    TempDir dir;
+    const fs::path path = dir / "in.txt";
+    WriteBytes(path, "old\r\n");
+    const int holder = ::open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::thread save([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string bytes = "new, longer\r\nsecond line\r\n";
+        EXPECT_EQ(::pwrite(holder, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ::flock(holder, LOCK_UN);
+    });
+    std::vector<std::string> lines;
+    try {
+        TextReader reader(path, kCap);
+        std::string line;
+        while (reader.ReadLine(line)) lines.push_back(line);
+    } catch (const FileError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    save.join();
+    ::close(holder);
+    EXPECT_EQ(lines, (std::vector<std::string>{"new, longer\n", "second line\n"}));
+#endif
+}
+
 TEST(TextReader, AFileBesideTheCopyOfAnInterruptedSaveIsRefused) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX saves rewrite in place";
