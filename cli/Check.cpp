@@ -72,10 +72,11 @@ int RunCheck(const ParsedArguments& arguments) {
         std::optional<Fit> fit;
         std::exception_ptr error;  // worded on the printing thread
     };
+    const ChannelList channels = config.CheckedChannels();
     const auto checkOne = [&](std::size_t i) {
         Checked checked;
         try {
-            checked.fit = config.CheckAgainst(inputs[i + 1]);
+            checked.fit = Document::CheckAgainst(channels, inputs[i + 1]);
         } catch (...) {
             checked.error = std::current_exception();
         }

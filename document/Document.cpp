@@ -302,21 +302,37 @@ void Document::Save(const std::filesystem::path& path, bool overwriteChanged) {
     state_->onDiskStamp = StampOf(path);
 }
 
-Fit Document::CheckAgainst(const Input& dataFile) const {
-    DataHeader header = ReadDataHeader(SourceOf(dataFile));
-    return FitWith(header);
+namespace {
+
+// How `channels` fit the channels of a data file's header (whose lists it takes).
+Fit FitOf(const ChannelList& channels, DataHeader& header) {
+    std::vector<ChannelName> data(static_cast<std::size_t>(header.channelCount));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i].name = std::move(header.names[i]);
+        data[i].unit = std::move(header.units[i]);
+    }
+    return CompareChannels(channels, std::move(data));
 }
 
-Fit Document::FitWith(DataHeader& header) const {
-    std::vector<ChannelName> config, data;
-    config.reserve(static_cast<std::size_t>(ChannelCount()));
+}  // namespace
+
+Fit Document::CheckAgainst(const Input& dataFile) const { return CheckAgainst(CheckedChannels(), dataFile); }
+
+ChannelList Document::CheckedChannels() const {
+    std::vector<ChannelName> channels;
+    channels.reserve(static_cast<std::size_t>(ChannelCount()));
     for (int row = 1; row <= ChannelCount(); ++row)
-        config.push_back({Cell(kName, row), Cell(kUnit, row), IsConverted(row)});
-    data.reserve(static_cast<std::size_t>(header.channelCount));
-    for (int i = 0; i < header.channelCount; ++i)
-        data.push_back({std::move(header.names[i]), std::move(header.units[i])});
-    return CompareChannels(std::move(config), std::move(data));
+        channels.push_back({Cell(kName, row), Cell(kUnit, row), IsConverted(row)});
+    return ChannelList(std::move(channels));
 }
+
+Fit Document::CheckAgainst(const ChannelList& channels, const Input& dataFile) {
+    // A check has no use for the memos.
+    DataHeader header = ReadDataHeader(SourceOf(dataFile), DataHeaderMemos::Skipped);
+    return FitOf(channels, header);
+}
+
+Fit Document::FitWith(DataHeader& header) const { return FitOf(CheckedChannels(), header); }
 
 std::filesystem::path Document::SavePathFor(const std::filesystem::path& chosen) { return CompleteSavePath(chosen); }
 

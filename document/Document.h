@@ -153,6 +153,12 @@ public:
     // How the channels of the table fit those of a data file's header. Throws FileError
     // for the data file.
     Fit CheckAgainst(const Input& dataFile) const;
+    // The table's channels as a check compares them, for checking many data files against
+    // one list (CheckAgainst below).
+    ChannelList CheckedChannels() const;
+    // How `channels`, taken from a document by CheckedChannels, fit a data file's header;
+    // safe to call on several threads at once. Throws FileError for the data file.
+    static Fit CheckAgainst(const ChannelList& channels, const Input& dataFile);
     // Each channel's first value and range over the data file's first `maxRows` data rows
     // (and at most kMaxPreviewBytes of the file), before and after the table's sign. Throws
     // FileError for the data file.

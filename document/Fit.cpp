@@ -4,15 +4,22 @@
 
 namespace quillon {
 
-Fit CompareChannels(std::vector<ChannelName> configChannels, std::vector<ChannelName> dataChannels) {
+Fit CompareChannels(ChannelList configChannels, std::vector<ChannelName> dataChannels) {
     Fit fit;
     fit.config = std::move(configChannels);
     fit.data = std::move(dataChannels);
-    const std::vector<ChannelName>& config = fit.config;
+    const ChannelList& config = fit.config;
     const std::vector<ChannelName>& data = fit.data;
     const int nc = static_cast<int>(config.size()), nd = static_cast<int>(data.size());
     // The mark each data channel gets is the one the configuration has at its number.
     for (int j = 1; j <= nd; ++j) fit.data[j - 1].convert = j <= nc && config[j - 1].convert;
+    // The usual case, every channel's name and unit the same at the same number, needs none
+    // of the matching below.
+    if (nc == nd) {
+        int same = 0;
+        while (same < nc && config[same].name == data[same].name && config[same].unit == data[same].unit) ++same;
+        if (same == nc) return fit;
+    }
     std::vector<int> match(nc + 1, 0);       // configuration number -> data number
     std::vector<bool> taken(nd + 1, false);  // data numbers matched
     for (int i = 1; i <= std::min(nc, nd); ++i)

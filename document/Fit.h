@@ -2,6 +2,8 @@
 // channel the same point name and unit at the same number.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,22 @@ struct ChannelName {
     bool convert = false;
 };
 
+// A configuration's channels, channel 1 first, as a check compares them: made once and
+// shared, never copied, by every fit made against them (a check of thousands of data files
+// holds one list).
+class ChannelList {
+public:
+    ChannelList() = default;
+    explicit ChannelList(std::vector<ChannelName> channels)
+        : channels_(std::make_shared<const std::vector<ChannelName>>(std::move(channels))) {}
+
+    std::size_t size() const { return channels_ ? channels_->size() : 0; }
+    const ChannelName& operator[](std::size_t i) const { return (*channels_)[i]; }
+
+private:
+    std::shared_ptr<const std::vector<ChannelName>> channels_;
+};
+
 struct FitDifference {
     // SignElsewhere: a moved channel whose mark is not the one the configuration gives the
     // number it is at now, so that its sign would land on another sensor.
@@ -26,8 +44,8 @@ struct FitDifference {
 };
 
 struct Fit {
-    std::vector<ChannelName> config;  // channel 1 first
-    std::vector<ChannelName> data;
+    ChannelList config;
+    std::vector<ChannelName> data;           // channel 1 first
     std::vector<FitDifference> differences;  // none when they fit
 
     bool Fits() const { return differences.empty(); }
@@ -40,6 +58,6 @@ struct Fit {
 // match. A moved channel whose mark differs from the data channel's (see ChannelName) comes
 // first, then the count, then the configuration's channels in order, then the extra data
 // channels.
-Fit CompareChannels(std::vector<ChannelName> config, std::vector<ChannelName> data);
+Fit CompareChannels(ChannelList config, std::vector<ChannelName> data);
 
 }  // namespace quillon

@@ -9,7 +9,7 @@
 namespace quillon {
 namespace {
 
-DataHeader Read(TextReader& reader) {
+DataHeader Read(TextReader& reader, DataHeaderMemos memos = DataHeaderMemos::Kept) {
     // Each line is looked at as the reader hands it over, before the next is read: line 1
     // for what it says of the encoding only, lines 2 to 4 cut into their lists.
     std::string_view line;
@@ -30,6 +30,7 @@ DataHeader Read(TextReader& reader) {
     header.names.assign(fields, fields + n);
     for (std::vector<std::string>* list : {&header.memos, &header.units}) {
         next();
+        if (list == &header.memos && memos == DataHeaderMemos::Skipped) continue;
         const int count = std::min(CutFields(line, fields, n), n);
         list->reserve(static_cast<std::size_t>(n));
         list->assign(fields, fields + count);
@@ -45,9 +46,9 @@ DataHeader Read(TextReader& reader) {
 
 }  // namespace
 
-DataHeader ReadDataHeader(const TextSource& source) {
+DataHeader ReadDataHeader(const TextSource& source, DataHeaderMemos memos) {
     TextReader reader(source, kMaxDataLineBytes);
-    return Read(reader);
+    return Read(reader, memos);
 }
 
 DataReader::DataReader(const TextSource& source) : reader_(source, kMaxDataLineBytes), header_(Read(reader_)) {}

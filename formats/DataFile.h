@@ -24,15 +24,19 @@ constexpr std::size_t kMaxDataLineBytes = 64 * 1024;
 struct DataHeader {
     int channelCount = 0;            // the number of fields of line 2
     std::vector<std::string> names;  // channelCount entries each, in channel order
-    std::vector<std::string> memos;
+    std::vector<std::string> memos;  // (none where the read skipped them: DataHeaderMemos)
     std::vector<std::string> units;
     bool plainlyUtf8 = false;  // lines 1 to 4 look like UTF-8, not Shift-JIS (see Utf8Look)
 };
 
+// Whether a header read keeps the memos of line 3: a check of a data file, which compares
+// names and units only, leaves the list empty (line 3 is still read and held to the caps).
+enum class DataHeaderMemos { Kept, Skipped };
+
 // Reads the header of a file: at most four lines, each of at most kMaxDataLineBytes,
 // whatever the file's size. Throws FileError when the file cannot be opened,
 // is not a regular file or cannot be read, and as ParseDataHeader does.
-DataHeader ReadDataHeader(const TextSource& source);
+DataHeader ReadDataHeader(const TextSource& source, DataHeaderMemos memos = DataHeaderMemos::Kept);
 
 // A data file read once: its header as ReadDataHeader reads it, then its data rows, one at
 // a time, from the same open file.
