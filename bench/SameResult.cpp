@@ -25,9 +25,10 @@ using Byte = unsigned char;
 
 // The shared lock, waiting 300 ms at most in steps of 10 ms; whether it is held (not on a
 // file system without locks, nor when another program keeps it longer).
+// The first try has been made (it failed with errno).
 bool Lock(int fd) {
     for (int waited = 0;; waited += 10) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
+        if (waited > 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK || waited >= 300) return false;
         const timespec step{0, 10'000'000};
@@ -35,17 +36,26 @@ bool Lock(int fd) {
     }
 }
 
+// Whether a copy at `path` is one a save by someone who may write the file can have made.
+bool OwnCopy(const char* path, const struct stat& file, struct stat& copy) {
+    return path[0] && ::lstat(path, &copy) == 0 && S_ISREG(copy.st_mode) &&
+           (copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid ||
+            (copy.st_gid == file.st_gid && (file.st_mode & S_IWGRP)));
+}
+
 // The copy ".<name>.quillon-backup" of an interrupted rewrite beside the file opened as
 // `fd` (status `file`): Refusal::BackupLeftOver for one that a save by someone who may write
 // the file can have made, InUse for such a copy younger than 10 s met without the lock (a
 // rewrite may be running), or nothing (CannotOpen stands for none) for no copy or anyone
 // else's file at that name.
-Refusal LeftOverCopy(int fd, const struct stat& file, bool locked) {
+// The copy's path is made in `path` (empty where the file's own cannot be found), for the
+// look again at the end of the read.
+Refusal LeftOverCopy(int fd, const struct stat& file, bool locked, char* path) {
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[PATH_MAX + 32];
+    path[0] = '\0';
     const ssize_t n = ::readlink(link, path, PATH_MAX);
-    if (n <= 0 || path[0] != '/') return Refusal::CannotOpen;
+    if (n <= 0 || path[0] != '/') return path[0] = '\0', Refusal::CannotOpen;
     std::size_t slash = static_cast<std::size_t>(n);
     while (path[slash - 1] != '/') --slash;
     const std::string_view name(path + slash, static_cast<std::size_t>(n) - slash);
@@ -62,12 +72,15 @@ Refusal LeftOverCopy(int fd, const struct stat& file, bool locked) {
         std::memcpy(path + slash, copy.c_str(), copy.size() + 1);
     }
     struct stat copy;
-    if (::lstat(path, &copy) != 0) return Refusal::CannotOpen;
-    if (!S_ISREG(copy.st_mode) || !(copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid ||
-                                     (copy.st_gid == file.st_gid && (file.st_mode & S_IWGRP))))
-        return Refusal::CannotOpen;
+    if (!OwnCopy(path, file, copy)) return Refusal::CannotOpen;
     if (!locked && std::time(nullptr) - copy.st_ctime < 10) return Refusal::InUse;
     return Refusal::BackupLeftOver;
+}
+
+bool SameFacts(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 bool ValidUtf8(std::string_view s) {
@@ -145,24 +158,32 @@ bool PlainFile::Open(const char* path, bool whole, std::size_t first, Refusal& r
     Close();
     fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) return refusal = Refusal::CannotOpen, false;
-    struct stat st;
+    // The lock tried first: when had at once, one status serves for the type and the size.
+    const bool lockedAtOnce = ::flock(fd_, LOCK_SH | LOCK_NB) == 0;
+    const int lockErrno = errno;
+    struct stat& st = stat_;
     if (::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
     if (!S_ISREG(st.st_mode)) return refusal = Refusal::NotRegularFile, false;
-    const bool locked = Lock(fd_);
-    const Refusal copy = LeftOverCopy(fd_, st, locked);
+    errno = lockErrno;
+    const bool locked = lockedAtOnce || Lock(fd_);
+    const Refusal copy = LeftOverCopy(fd_, st, locked, copy_);
     if (copy != Refusal::CannotOpen) return refusal = copy, false;
     // The size once the lock is held.
-    if (::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
+    if (!lockedAtOnce && ::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
     size_ = static_cast<std::size_t>(st.st_size);
     got_ = 0;
     failed_ = false;
+    checked_ = false;
     More(whole ? size_ : first, refusal);
     return !failed_;
 }
 
 bool PlainFile::More(std::size_t more, Refusal& refusal) {
     const std::size_t ask = std::min(more, size_ - got_);
-    if (ask == 0) return false;
+    if (ask == 0) {
+        if (got_ == size_ && !CheckedUnchanged(refusal)) failed_ = true;
+        return false;
+    }
     if (buffer_.size() < got_ + ask) buffer_.resize(got_ + ask);
     std::size_t read = 0;
     while (read < ask) {
@@ -174,7 +195,18 @@ bool PlainFile::More(std::size_t more, Refusal& refusal) {
     }
     got_ += read;
     if (read < ask) size_ = got_;
+    if (got_ == size_ && !CheckedUnchanged(refusal)) return failed_ = true, false;
     return read > 0;
+}
+
+bool PlainFile::CheckedUnchanged(Refusal& refusal) {
+    if (checked_) return true;
+    checked_ = true;
+    // A save during the read: other facts, or the copy of a rewrite in place beside it.
+    struct stat now, copy;
+    if (::fstat(fd_, &now) != 0 || !SameFacts(now, stat_) || OwnCopy(copy_, now, copy))
+        return refusal = Refusal::InUse, false;
+    return true;
 }
 
 void PlainFile::Close() {
@@ -193,6 +225,7 @@ bool PlainLines::Next(std::string_view& line, std::string& room, Refusal& refusa
         std::size_t scan = nl ? static_cast<std::size_t>(nl - start) : avail;
         const char* const eof = static_cast<const char*>(std::memchr(start, '\x1A', scan));
         if (eof) scan = static_cast<std::size_t>(eof - start);
+        if (eof && !file_->CheckedUnchanged(refusal)) return refused = true, false;
         // A line not ended in the bytes at hand goes on in the file, unless it is over the cap.
         if (!nl && !eof && scan <= cap_ && file_->More(64 * 1024, refusal)) continue;
         if (file_->Failed()) return refused = true, false;
@@ -232,8 +265,8 @@ void PlainLook::Add(std::string_view line) {
     if (utf8 && shiftJis) shiftJis = ValidShiftJis(line);
 }
 
-bool ReadHeaderPlainly(const char* path, PlainFile& file, std::string& room, PlainHeader& header,
-                       Refusal& refusal) {
+bool ReadHeaderPlainly(const char* path, PlainFile& file, std::string& room, PlainHeader& header, Refusal& refusal,
+                       bool memos) {
     if (!file.Open(path, false, 16 * 1024, refusal)) return false;
     PlainLines lines(&file, kMaxDataLineBytes);
     PlainLook look;
@@ -250,6 +283,7 @@ bool ReadHeaderPlainly(const char* path, PlainFile& file, std::string& room, Pla
     header.names.assign(fields, fields + n);
     for (std::vector<std::string>* list : {&header.memos, &header.units}) {
         if (!next()) return false;
+        if (list == &header.memos && !memos) continue;
         const int count = std::min(Cut(line, fields, n), n);
         list->reserve(static_cast<std::size_t>(n));
         list->assign(fields, fields + count);

@@ -8,7 +8,10 @@
 // A refusal is the kind of FileError Quillon throws for the same file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,6 +33,9 @@ public:
     // read fails (Failed, `refusal` set).
     bool More(std::size_t more, Refusal& refusal);
     bool Failed() const { return failed_; }
+    // Looks once, when the file is read to its end or to a 1A byte, whether a save ran
+    // during the read (InUse), as the reader does.
+    bool CheckedUnchanged(Refusal& refusal);
     void Close();
     std::string_view Bytes() const { return {buffer_.data(), got_}; }
     ~PlainFile() { Close(); }
@@ -37,7 +43,9 @@ public:
 private:
     int fd_ = -1;
     std::size_t size_ = 0, got_ = 0;
-    bool failed_ = false;
+    bool failed_ = false, checked_ = false;
+    struct stat stat_ {};
+    char copy_[PATH_MAX + 32] = {};  // the path of the copy of a rewrite in place; empty for none
     std::vector<char> buffer_;
 };
 
@@ -70,9 +78,10 @@ struct PlainHeader {
     bool utf8 = false;
 };
 
-// A data file's header, at most four lines of 64 KiB.
-bool ReadHeaderPlainly(const char* path, PlainFile& file, std::string& room, PlainHeader& header,
-                       Refusal& refusal);
+// A data file's header, at most four lines of 64 KiB; the memos left as they were unless
+// `memos`.
+bool ReadHeaderPlainly(const char* path, PlainFile& file, std::string& room, PlainHeader& header, Refusal& refusal,
+                       bool memos = true);
 
 struct PlainTable {
     std::string memo;
