@@ -1,7 +1,7 @@
 // quillon-cli as a user runs it, a process per command, beside plain_cli (bench/cli), which
 // gives the same output with the same checks, written plainly: check of 1, 100 and 10,000
 // data files, show --format json of a configuration of 5,000 rows and of 5,000 rows of
-// 4 KiB, preview of a 1 MB and a 1 GB data file. Every file is made at run time in a
+// 4 KiB, preview --format json of a 1 MB and a 1 GB data file. Every file is made at run time in a
 // temporary folder. Each side's CPU time (user and system, all its threads), wall time and
 // peak memory come from the kernel's accounts of the finished process.
 #include <benchmark/benchmark.h>
@@ -219,14 +219,37 @@ const int kCliBenchmarks = [] {
                            "peak_KiB"});
         }
     }
-    // Preview reads at most 16 MiB whatever the size: its time against the file's size.
-    for (auto [name, size] : {std::pair{"1_MB", 1'000'000ull}, std::pair{"1_GB", 1'000'000'000ull}}) {
-        const std::string n = name;
-        auto* b = benchmark::RegisterBenchmark(("Cli_Preview/" + n).c_str(), [size = size, n](benchmark::State& s) {
-            Time(s, With(QUILLON_CLI, {"preview", Folder().Config(), Folder().DataFile("preview-" + n + ".csv", size)}));
-        });
-        Fastest(b)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    // Preview of the first 1,000 rows of a 1 MB and a 1 GB file, and of every row of the
+    // 1 GB file up to the 16 MiB a preview reads at most, beside plain_cli's preview.
+    struct PreviewCase {
+        const char* name;
+        const char* title;
+        std::uintmax_t size;
+        const char* rows;  // null for the default
+    };
+    for (const PreviewCase& c : {PreviewCase{"1_MB", "1 MB", 1'000'000ull, nullptr},
+                                 PreviewCase{"1_GB", "1 GB", 1'000'000'000ull, nullptr},
+                                 PreviewCase{"1_GB_16MiB", "1 GB, rows to 16 MiB", 1'000'000'000ull, "1000000000"}}) {
+        const std::string n = c.name;
+        const std::string file = c.size == 1'000'000ull ? "preview-1_MB.csv" : "preview-1_GB.csv";
+        const Args quillon = [c, file] {
+            std::vector<std::string> args{"preview", Folder().Config(), Folder().DataFile(file, c.size), "--format", "json"};
+            if (c.rows) args.insert(args.end(), {"--rows", c.rows});
+            return With(QUILLON_CLI, args);
+        };
+        const Args plain = [c, file] {
+            std::vector<std::string> args{"preview", Folder().Config(), Folder().DataFile(file, c.size)};
+            if (c.rows) args.push_back(c.rows);
+            return With(QUILLON_PLAIN_CLI, args);
+        };
+        for (auto [side, args] : {std::pair{"Cli_Preview/", quillon}, std::pair{"PlainCli_Preview/", plain}}) {
+            auto* b = benchmark::RegisterBenchmark((side + n).c_str(), [args = args](benchmark::State& s) { Time(s, args()); });
+            Fastest(b)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        }
+        AddComparison({std::string("quillon-cli preview, ") + c.title + ", CPU", "Cli_Preview/" + n,
+                       "PlainCli_Preview/" + n, 1.2, "", "cpu_ms"});
     }
+    // A preview reads at most 16 MiB whatever the size: the first rows of 1 GB as of 1 MB.
     AddComparison({"quillon-cli preview, 1 GB against 1 MB, CPU", "Cli_Preview/1_GB", "Cli_Preview/1_MB", 1.1, "",
                    "cpu_ms"});
     AddStartCheck([]() -> std::string {
@@ -236,6 +259,12 @@ const int kCliBenchmarks = [] {
         for (bool wide : {false, true})
             differs += SameOutput(With(QUILLON_CLI, {"show", Folder().LongConfig(wide), "--format", "json"}),
                                   With(QUILLON_PLAIN_CLI, {"show", Folder().LongConfig(wide)}));
+        const std::string big = Folder().DataFile("preview-1_GB.csv", 1'000'000'000ull);
+        differs += SameOutput(With(QUILLON_CLI, {"preview", Folder().Config(), big, "--format", "json"}),
+                              With(QUILLON_PLAIN_CLI, {"preview", Folder().Config(), big}));
+        differs += SameOutput(
+            With(QUILLON_CLI, {"preview", Folder().Config(), big, "--format", "json", "--rows", "1000000000"}),
+            With(QUILLON_PLAIN_CLI, {"preview", Folder().Config(), big, "1000000000"}));
         return differs.empty() ? differs : "quillon-cli and plain_cli: " + differs;
     });
     return 0;

@@ -136,8 +136,8 @@ bool AnyHigh(std::string_view s) {
     return false;
 }
 
-// Cuts a line at its commas into `fields` (at most `room`), up to a NUL byte; returns the
-// number of fields, 0 for a line that begins with NUL.
+}  // namespace
+
 int Cut(std::string_view line, std::string_view* fields, int room) {
     if (!line.empty() && line.front() == '\0') return 0;
     if (const void* nul = std::memchr(line.data(), '\0', line.size()))
@@ -152,7 +152,6 @@ int Cut(std::string_view line, std::string_view* fields, int room) {
     }
 }
 
-}  // namespace
 
 bool PlainFile::Open(const char* path, bool whole, std::size_t first, Refusal& refusal) {
     Close();
@@ -171,7 +170,8 @@ bool PlainFile::Open(const char* path, bool whole, std::size_t first, Refusal& r
     // The size once the lock is held.
     if (!lockedAtOnce && ::fstat(fd_, &st) != 0) return refusal = Refusal::CannotRead, false;
     size_ = static_cast<std::size_t>(st.st_size);
-    got_ = 0;
+    got_ = taken_ = 0;
+    step_ = first;  // doubled by the first read
     failed_ = false;
     checked_ = false;
     More(whole ? size_ : first, refusal);
@@ -179,9 +179,9 @@ bool PlainFile::Open(const char* path, bool whole, std::size_t first, Refusal& r
 }
 
 bool PlainFile::More(std::size_t more, Refusal& refusal) {
-    const std::size_t ask = std::min(more, size_ - got_);
+    const std::size_t ask = std::min(more, size_ - taken_);
     if (ask == 0) {
-        if (got_ == size_ && !CheckedUnchanged(refusal)) failed_ = true;
+        if (taken_ == size_ && !CheckedUnchanged(refusal)) failed_ = true;
         return false;
     }
     if (buffer_.size() < got_ + ask) buffer_.resize(got_ + ask);
@@ -194,8 +194,10 @@ bool PlainFile::More(std::size_t more, Refusal& refusal) {
         read += static_cast<std::size_t>(n);
     }
     got_ += read;
-    if (read < ask) size_ = got_;
-    if (got_ == size_ && !CheckedUnchanged(refusal)) return failed_ = true, false;
+    taken_ += read;
+    step_ = std::min<std::size_t>(2 * step_, 64 * 1024);
+    if (read < ask) size_ = taken_;
+    if (taken_ == size_ && !CheckedUnchanged(refusal)) return failed_ = true, false;
     return read > 0;
 }
 
@@ -209,6 +211,11 @@ bool PlainFile::CheckedUnchanged(Refusal& refusal) {
     return true;
 }
 
+void PlainFile::Drop(std::size_t used) {
+    std::memmove(buffer_.data(), buffer_.data() + used, got_ - used);
+    got_ -= used;
+}
+
 void PlainFile::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -217,6 +224,7 @@ void PlainFile::Close() {
 bool PlainLines::Next(std::string_view& line, std::string& room, Refusal& refusal, bool& refused) {
     refused = false;
     if (ended_) return false;
+    bool atEnd = false;  // nothing more to read
     for (;;) {
         const std::string_view all = file_->Bytes();
         const char* const start = all.data() + pos_;
@@ -227,7 +235,13 @@ bool PlainLines::Next(std::string_view& line, std::string& room, Refusal& refusa
         if (eof) scan = static_cast<std::size_t>(eof - start);
         if (eof && !file_->CheckedUnchanged(refusal)) return refused = true, false;
         // A line not ended in the bytes at hand goes on in the file, unless it is over the cap.
-        if (!nl && !eof && scan <= cap_ && file_->More(64 * 1024, refusal)) continue;
+        if (!nl && !eof && scan <= cap_ && !atEnd) {
+            // The line's start is kept, what was handed over before it dropped.
+            file_->Drop(pos_);
+            pos_ = 0;
+            atEnd = !file_->More(file_->Step(), refusal);
+            continue;
+        }
         if (file_->Failed()) return refused = true, false;
         std::size_t crs = 0;
         for (const char* cr = start; (cr = static_cast<const char*>(std::memchr(cr, '\r', scan - (cr - start))));

@@ -32,6 +32,13 @@ public:
     // Reads up to `more` bytes beyond what is there; false at the end of the file or when a
     // read fails (Failed, `refusal` set).
     bool More(std::size_t more, Refusal& refusal);
+    // The next read's size as the reader has it: twice the last, up to 64 KiB.
+    std::size_t Step() const { return step_; }
+    // Forgets the first `used` bytes of Bytes(), keeping the buffer's room.
+    void Drop(std::size_t used);
+    // The bytes read from the file so far, and its size at the open.
+    std::size_t Taken() const { return taken_; }
+    std::size_t Size() const { return size_; }
     bool Failed() const { return failed_; }
     // Looks once, when the file is read to its end or to a 1A byte, whether a save ran
     // during the read (InUse), as the reader does.
@@ -42,7 +49,7 @@ public:
 
 private:
     int fd_ = -1;
-    std::size_t size_ = 0, got_ = 0;
+    std::size_t size_ = 0, got_ = 0, taken_ = 0, step_ = 0;
     bool failed_ = false, checked_ = false;
     struct stat stat_ {};
     char copy_[PATH_MAX + 32] = {};  // the path of the copy of a rewrite in place; empty for none
@@ -77,6 +84,10 @@ struct PlainHeader {
     std::vector<std::string> names, memos, units;
     bool utf8 = false;
 };
+
+// Cuts a line at its commas into `fields` (at most `room`), up to a NUL byte; returns the
+// number of fields, 0 for a line that begins with NUL.
+int Cut(std::string_view line, std::string_view* fields, int room);
 
 // A data file's header, at most four lines of 64 KiB; the memos left as they were unless
 // `memos`.

@@ -3,13 +3,17 @@
 // output buffer written in large pieces.
 //   plain_cli check CONFIG DATA...    each data file's fit, in the order given, one thread
 //   plain_cli show CONFIG             show --format json of a configuration file
+//   plain_cli preview CONFIG DATA [ROWS]   preview --format json [--rows ROWS]: the header
+//                                     and the rows read once, from one open file
 // Differences between a configuration and a data file are counted, not worded, and the
 // memos of a data file are not kept (check compares names and units): the benchmark's data
 // files all fit, and the benchmark compares the outputs before it times.
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,7 @@
 #include <string_view>
 
 #include "ChannelMarks.h"
+#include "DataFile.h"
 #include "SameResult.h"
 
 using namespace quillon;
@@ -188,9 +193,148 @@ int Check(int files, char** paths) {
     return result;
 }
 
+// A decimal number as the preview takes one (a sign, digits with a point, an exponent),
+// with its value.
+bool Number(std::string_view text, double& value) {
+    std::size_t i = 0, digits = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9';) ++i, ++digits;
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exponent = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    if (i != text.size()) return false;
+    if (text.size() >= 64) return value = std::strtod(std::string(text).c_str(), nullptr), true;
+    char copy[64];
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    value = std::strtod(copy, nullptr);
+    return true;
+}
+
+struct Column {
+    bool hasFirst = false, hasMin = false;
+    std::string first, min, max;
+    double minValue = 0, maxValue = 0;
+    long nonNumeric = 0;
+};
+
+void AppendValue(const char* key, bool has, std::string_view sjis, bool negate) {
+    out.append(", \"").append(key).append("\": ");
+    if (!has) {
+        out.append("null");
+        return;
+    }
+    double value = 0;
+    std::string shown(sjis);
+    if (negate && Number(sjis, value) && value != 0)
+        shown = sjis[0] == '-' ? shown.substr(1) : "-" + (sjis[0] == '+' ? shown.substr(1) : shown);
+    text.clear();
+    AppendUtf8(text, shown);
+    AppendJson(out, text);
+}
+
+int PreviewOf(const char* configPath, const char* dataPath, long maxRows) {
+    PlainFile file;
+    std::string room;
+    PlainTable config;
+    Refusal refusal;
+    if (!LoadConfigPlainly(configPath, file, room, config, refusal)) return 2;
+    const int n = config.count;
+    // The header: lines 1 to 4 held to the caps, the names and units against the table's.
+    if (!file.Open(dataPath, false, 16 * 1024, refusal)) return 2;
+    PlainLines lines(&file, kMaxDataLineBytes);
+    std::string_view line, fields[kMaxChannels + 1];
+    bool refused = false;
+    std::vector<std::string> names, units;
+    for (int k = 1; k <= 4; ++k) {
+        if (!lines.Next(line, room, refusal, refused)) return 2;
+        if (k == 2 && Cut(line, fields, kMaxChannels + 1) != n) return 1;
+        if (k == 2) names.assign(fields, fields + n);
+        if (k == 4) units.assign(fields, fields + std::min(Cut(line, fields, n), n));
+    }
+    units.resize(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c)
+        if (names[c] != config.rows[c][1] || units[c] != config.rows[c][2]) return 1;
+
+    std::vector<Column> columns(static_cast<std::size_t>(n));
+    long rows = 0;
+    bool limit = false;
+    while (rows < maxRows) {
+        if (file.Taken() >= 16 * 1024 * 1024 && file.Taken() < file.Size()) {
+            limit = true;
+            break;
+        }
+        if (!lines.Next(line, room, refusal, refused)) {
+            if (refused) return 2;
+            break;
+        }
+        const int count = std::min(Cut(line, fields, n), n);
+        for (int c = 0; c < n; ++c) {
+            Column& column = columns[static_cast<std::size_t>(c)];
+            std::string_view field = c < count ? fields[c] : std::string_view();
+            std::string_view trimmed = field;
+            while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
+            while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);
+            double value = 0;
+            const bool number = Number(trimmed, value);
+            if (!column.hasFirst) column.first.assign(number ? trimmed : field), column.hasFirst = true;
+            if (!number) {
+                ++column.nonNumeric;
+                continue;
+            }
+            if (!column.hasMin || value < column.minValue) column.min.assign(trimmed), column.minValue = value;
+            if (!column.hasMin || value > column.maxValue) column.max.assign(trimmed), column.maxValue = value;
+            column.hasMin = true;
+        }
+        ++rows;
+    }
+    file.Close();
+
+    out.append("{\"config\": ");
+    AppendJson(out, configPath);
+    out.append(", \"config_bytes\": \"");
+    AppendHex(out, configPath);
+    out.append("\", \"data\": ");
+    AppendJson(out, dataPath);
+    out.append(", \"data_bytes\": \"");
+    AppendHex(out, dataPath);
+    out.append("\", \"rows_read\": ").append(std::to_string(rows));
+    out.append(", \"byte_limit_reached\": ").append(limit ? "true" : "false");
+    out.append(", \"paired_by_number\": false, \"channels\": [");
+    for (int c = 0; c < n; ++c) {
+        const Column& column = columns[static_cast<std::size_t>(c)];
+        const bool convert = config.rows[static_cast<std::size_t>(c)][3] == kConvertMark;
+        out.append(c ? ",\n  " : "\n  ").append("{\"number\": ").append(std::to_string(c + 1));
+        out.append(", \"convert\": ").append(convert ? "true" : "false").append(", ");
+        AppendText("name", names[static_cast<std::size_t>(c)]);
+        out.append(", ");
+        AppendText("unit", units[static_cast<std::size_t>(c)]);
+        AppendValue("first", column.hasFirst, column.first, false);
+        AppendValue("min", column.hasMin, column.min, false);
+        AppendValue("max", column.hasMin, column.max, false);
+        // The sign turns the maximum into the minimum.
+        AppendValue("first_after", column.hasFirst, column.first, convert);
+        AppendValue("min_after", column.hasMin, convert ? column.max : column.min, convert);
+        AppendValue("max_after", column.hasMin, convert ? column.min : column.max, convert);
+        out.append(", \"non_numeric\": ").append(std::to_string(column.nonNumeric)).append("}");
+    }
+    out.append(n ? "\n]}\n" : "]}\n");
+    Flush();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "preview") == 0)
+        return PreviewOf(argv[2], argv[3], argc >= 5 ? std::atol(argv[4]) : 1000);
     if (argc >= 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "check") == 0) return Check(argc - 2, argv + 2);
     std::fputs("usage: plain_cli check CONFIG DATA... | show CONFIG\n", stderr);
