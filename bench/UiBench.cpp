@@ -5,14 +5,18 @@
 // the offscreen platform, which draws into memory only. Each figure is the minimum,
 // median and maximum over every event of its benchmark.
 //
-// The buttons' file dialogs are answered through their test seam, so that the new table,
-// the load and the save are timed without a person choosing a file; opening each real
-// dialog until it is drawn is timed on its own.
+// The new table, the load and the save are timed twice: with the buttons' file dialogs
+// answered through their test seam (the work alone), and through the real dialog, from
+// the Return key pressed in it, the name typed, until the main window is drawn again
+// (what the user waits for: the dialog's closing included). Opening each real dialog
+// until it is drawn is timed on its own.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -61,9 +65,30 @@ public:
     // Returns the milliseconds from just before `act`; 0 when nothing was painted in 5 s.
     double Time(const std::function<void()>& act, bool dialogs = false) {
         dialogs_ = dialogs;
+        answer_.clear();
+        acted_ = true;
         painted_ = false;
         clock_.start();
         act();
+        while (!painted_ && clock_.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!painted_) return 0;
+        return static_cast<double>(doneNs_) / 1e6;
+    }
+
+    // Runs `act`, which opens a file dialog; once the dialog is drawn, types `answer` into
+    // its name field and presses Return. Returns the milliseconds from the key press until
+    // the main window has been painted again and its pixels taken; 0 when that did not
+    // happen in 5 s.
+    double TimeThroughDialog(const std::function<void()>& act, const QString& answer) {
+        dialogs_ = true;
+        answer_ = answer;
+        painted_ = false;
+        acted_ = false;
+        clock_.start();
+        act();
+        // Only a paint after the handler has returned shows its work: one while the dialog's
+        // own loop was ending may be of the window uncovered.
+        acted_ = true;
         while (!painted_ && clock_.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 1);
         if (!painted_) return 0;
         return static_cast<double>(doneNs_) / 1e6;
@@ -75,10 +100,11 @@ protected:
             return false;
         QWidget* top = static_cast<QWidget*>(watched)->window();
         auto* dialog = qobject_cast<QFileDialog*>(top);
-        if (dialogs_ ? !dialog : top != &window_) return false;
+        if (dialogs_ ? !dialog : top != &window_ || !acted_) return false;
         // The rest of this paint and the flush happen before the loop runs a zero timer.
         pending_ = true;
         dialog_ = dialog;
+        typed_ = answer_;
         QTimer::singleShot(0, this, &PaintWatch::Done);
         return false;
     }
@@ -88,17 +114,33 @@ private:
         pending_ = false;
         QGuiApplication::sync();  // the window system has taken the pixels
         doneNs_ = clock_.nsecsElapsed();
+        if (dialog_ && !answer_.isEmpty()) {
+            // The dialog is up: the name typed untimed, then the clock from the key press
+            // to the main window's next paint.
+            QPointer<QFileDialog> dialog = dialog_;
+            dialog_ = nullptr;
+            dialogs_ = false;
+            answer_.clear();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) return;
+            name->setText(QDir::toNativeSeparators(typed_));
+            clock_.restart();
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
         painted_ = true;
         if (dialog_) dialog_->reject();
     }
 
     QWidget& window_;
     QPointer<QFileDialog> dialog_;
+    QString answer_, typed_;  // the name to type into the next dialog drawn
     QElapsedTimer clock_;
     qint64 doneNs_ = 0;
     bool painted_ = false;
     bool pending_ = false;  // a paint seen, its end not yet
     bool dialogs_ = false;
+    bool acted_ = true;  // the act has returned
 };
 
 // The application and its windows as start-up makes them, the main window shown, and the
@@ -220,6 +262,9 @@ struct Interaction {
     std::function<void(Ui&, int)> act;
     bool dialog = false;  // the paint waited for is a file dialog's
     bool cpu = false;     // also the process's CPU time per event
+    // Where set, `act` opens a file dialog, and the name this gives is typed into it and
+    // Return pressed: the time runs from the key press.
+    std::function<QString(Ui&, int)> answer = nullptr;
 };
 
 // Changes left unsaved by an earlier interaction (a flip) are thrown away whenever the
@@ -237,7 +282,17 @@ void Run(benchmark::State& state, const Interaction& interaction) {
     for (auto _ : state) {
         DiscardUnsaved(ui);
         const double before = ProcessCpuMs();
-        const double t = ui.watch->Time([&] { interaction.act(ui, k++); }, interaction.dialog);
+        const auto act = [&] { interaction.act(ui, k); };
+        const QString answer = interaction.answer ? interaction.answer(ui, k) : QString();
+        const double t =
+            interaction.answer ? ui.watch->TimeThroughDialog(act, answer) : ui.watch->Time(act, interaction.dialog);
+        ++k;
+        // The name typed was taken: the file read last, or the file saved.
+        if (interaction.answer && OpenWindowAccess::Doc(ui.Open()).LastRead() != answer.toStdString() &&
+            !std::filesystem::exists(answer.toStdString())) {
+            state.SkipWithError("the dialog did not take the name typed");
+            break;
+        }
         cpu.push_back(ProcessCpuMs() - before);
         if (t <= 0) {
             state.SkipWithError("the window was not painted again");
@@ -343,6 +398,23 @@ std::vector<Interaction> Interactions() {
                         SetCell(ui, Document::kMemo, 1, LongCell());
                     },
                     DoubleClick});
+    // The new table, the load and the save through the real dialog: the name typed into
+    // it, then timed from the Return key to the main window drawn again.
+    const auto click = [](const char* button) { return [button](Ui& ui, int) { ui.Click(button); }; };
+    for (int rows : {120, 5000}) {
+        const std::string n = rows == 120 ? "/120_rows" : "/5000_rows", t = rows == 120 ? ", 120 rows" : ", 5,000 rows";
+        list.push_back({"UI_LoadThroughDialog" + n, "Load through the dialog" + t, 20, Loaded(rows), click("BtnEdit"),
+                        false, false, [rows](Ui& ui, int) { return ui.ConfigFile(rows, false); }});
+        list.push_back({"UI_SaveThroughDialog" + n, "Save through the dialog" + t, 20, Loaded(rows), click("BtnSave"),
+                        false, false, [](Ui& ui, int k) {
+                            // A new name each time: the dialog would ask before replacing a file.
+                            const std::string name = "through-dialog-" + std::to_string(k) + ".txt";
+                            std::filesystem::remove(ui.folder / name);
+                            return ui.Path(name);
+                        }});
+    }
+    list.push_back({"UI_NewTableThroughDialog/120_channels", "New table of 120 channels through the dialog", 20,
+                    Loaded(5000), click("BtnNew"), false, false, [](Ui& ui, int) { return ui.dataFile; }});
     // The real dialogs, shown until drawn, then cancelled.
     for (auto [button, name] :
          {std::pair{"BtnNew", "new table"}, std::pair{"BtnEdit", "load"}, std::pair{"BtnSave", "save"}})
