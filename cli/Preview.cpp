@@ -55,7 +55,7 @@ int RunPreview(const ParsedArguments& arguments) {
     }
     const int channels = config.ChannelCount();
     // Each row is named as the data file names the channel at its number.
-    auto named = [&](const ChannelPreview& c) -> const ChannelName& {
+    auto named = [&](const ChannelPreview& c) -> ChannelName {
         const auto i = static_cast<std::size_t>(c.number - 1);
         return i < fit.data.size() ? fit.data[i] : fit.config[i];
     };

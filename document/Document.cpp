@@ -306,12 +306,7 @@ namespace {
 
 // How `channels` fit the channels of a data file's header (whose lists it takes).
 Fit FitOf(const ChannelList& channels, DataHeader& header) {
-    std::vector<ChannelName> data(static_cast<std::size_t>(header.channelCount));
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        data[i].name = std::move(header.names[i]);
-        data[i].unit = std::move(header.units[i]);
-    }
-    return CompareChannels(channels, std::move(data));
+    return CompareChannels(channels, DataChannels(std::move(header.names), std::move(header.units)));
 }
 
 }  // namespace

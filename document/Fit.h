@@ -34,6 +34,30 @@ private:
     std::shared_ptr<const std::vector<ChannelName>> channels_;
 };
 
+// A data file's channels, channel 1 first: the header's lists of names and units as they
+// were read (moved in whole, not copied into a list of channels), and the mark the
+// configuration gives each number.
+class DataChannels {
+public:
+    DataChannels() = default;
+    DataChannels(std::vector<std::string> names, std::vector<std::string> units)
+        : names_(std::move(names)), units_(std::move(units)), marks_(names_.size(), false) {
+        units_.resize(names_.size());
+    }
+
+    std::size_t size() const { return names_.size(); }
+    // Channel i as a channel name of its own, a copy (for wording a difference).
+    ChannelName operator[](std::size_t i) const { return {names_[i], units_[i], marks_[i] != 0}; }
+    const std::string& Name(std::size_t i) const { return names_[i]; }
+    const std::string& Unit(std::size_t i) const { return units_[i]; }
+    bool Converted(std::size_t i) const { return marks_[i] != 0; }
+    void SetConverted(std::size_t i, bool convert) { marks_[i] = convert; }
+
+private:
+    std::vector<std::string> names_, units_;
+    std::vector<char> marks_;
+};
+
 struct FitDifference {
     // SignElsewhere: a moved channel whose mark is not the one the configuration gives the
     // number it is at now, so that its sign would land on another sensor.
@@ -45,7 +69,7 @@ struct FitDifference {
 
 struct Fit {
     ChannelList config;
-    std::vector<ChannelName> data;           // channel 1 first
+    DataChannels data;
     std::vector<FitDifference> differences;  // none when they fit
 
     bool Fits() const { return differences.empty(); }
@@ -58,6 +82,6 @@ struct Fit {
 // match. A moved channel whose mark differs from the data channel's (see ChannelName) comes
 // first, then the count, then the configuration's channels in order, then the extra data
 // channels.
-Fit CompareChannels(ChannelList config, std::vector<ChannelName> data);
+Fit CompareChannels(ChannelList config, DataChannels data);
 
 }  // namespace quillon

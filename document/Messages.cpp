@@ -282,7 +282,8 @@ std::string FitSummaryLine(const std::string& shown, const Fit& fit) {
 std::string FitDifferenceText(const Fit& fit, const FitDifference& d) {
     const std::string ci = std::to_string(d.configNumber), dj = std::to_string(d.dataNumber);
     const ChannelName* c = d.configNumber ? &fit.config[static_cast<std::size_t>(d.configNumber - 1)] : nullptr;
-    const ChannelName* x = d.dataNumber ? &fit.data[static_cast<std::size_t>(d.dataNumber - 1)] : nullptr;
+    const std::optional<ChannelName> x =
+        d.dataNumber ? std::optional(fit.data[static_cast<std::size_t>(d.dataNumber - 1)]) : std::nullopt;
     switch (d.kind) {
     case FitDifference::Kind::SignElsewhere: {
         const std::string there = Fill("計測点 %1 はデータの CH %2 にあり、%3 が付きます（符号の取り違え）",
