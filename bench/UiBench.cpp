@@ -287,9 +287,8 @@ void Run(benchmark::State& state, const Interaction& interaction) {
         const double t =
             interaction.answer ? ui.watch->TimeThroughDialog(act, answer) : ui.watch->Time(act, interaction.dialog);
         ++k;
-        // The name typed was taken: the file read last, or the file saved.
-        if (interaction.answer && OpenWindowAccess::Doc(ui.Open()).LastRead() != answer.toStdString() &&
-            !std::filesystem::exists(answer.toStdString())) {
+        // The name typed was taken: a save's new file is there.
+        if (interaction.answer && !std::filesystem::exists(answer.toStdString())) {
             state.SkipWithError("the dialog did not take the name typed");
             break;
         }
