@@ -140,12 +140,12 @@ int Show(const char* path) {
     AppendHex(out, path);
     out.append("\", \"kind\": \"config\", ");
     AppendText("memo", table.memo);
-    out.append(", \"channels\": ").append(std::to_string(table.count));
-    out.append(", \"converted\": ").append(std::to_string(converted)).append(", \"rows\": [");
+    out.append(", \"channel_count\": ").append(std::to_string(table.count));
+    out.append(", \"converted_count\": ").append(std::to_string(converted)).append(", \"channels\": [");
     for (int r = 0; r < table.count; ++r) {
         const auto& row = table.rows[static_cast<std::size_t>(r)];
         out.append(r ? ",\n  " : "\n  ").append("{\"number\": ").append(std::to_string(r + 1));
-        out.append(", \"convert\": ").append(row[3] == kConvertMark ? "true" : "false").append(", ");
+        out.append(", \"mark\": ").append(row[3] == kConvertMark ? "\"convert\"" : "\"keep\"").append(", ");
         AppendText("name", row[1]);
         out.append(", ");
         AppendText("unit", row[2]);
@@ -225,16 +225,54 @@ struct Column {
     long nonNumeric = 0;
 };
 
+// A number's text in JSON's form: no "+", no leading zero but a lone one, a digit on
+// each side of the point; empty when the text is not a number.
+std::string JsonNumberOf(std::string_view text) {
+    std::size_t i = 0;
+    std::string number;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') number += '-';
+        ++i;
+    }
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return text.substr(from, i - from);
+    };
+    std::string_view whole = digits(), fraction;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole.empty() && fraction.empty()) return {};
+    while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+    number += whole.empty() ? std::string_view("0") : whole;
+    if (!fraction.empty()) number.append(1, '.').append(fraction);
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        number += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+        const std::string_view exponent = digits();
+        if (exponent.empty()) return {};
+        number += exponent;
+    }
+    return i == text.size() ? number : std::string();
+}
+
+// "key": the value as a JSON number (null where it is none), "key_text": its text.
 void AppendValue(const char* key, bool has, std::string_view sjis, bool negate) {
     out.append(", \"").append(key).append("\": ");
     if (!has) {
-        out.append("null");
+        out.append("null, \"").append(key).append("_text\": null");
         return;
     }
     double value = 0;
     std::string shown(sjis);
     if (negate && Number(sjis, value) && value != 0)
         shown = sjis[0] == '-' ? shown.substr(1) : "-" + (sjis[0] == '+' ? shown.substr(1) : shown);
+    const std::string number = JsonNumberOf(shown);
+    out.append(number.empty() ? std::string("null") : number);
+    out.append(", \"").append(key).append("_text\": ");
     text.clear();
     AppendUtf8(text, shown);
     AppendJson(out, text);
@@ -305,14 +343,15 @@ int PreviewOf(const char* configPath, const char* dataPath, long maxRows) {
     AppendJson(out, dataPath);
     out.append(", \"data_bytes\": \"");
     AppendHex(out, dataPath);
-    out.append("\", \"rows_read\": ").append(std::to_string(rows));
+    out.append("\", \"row_count\": ").append(std::to_string(rows));
     out.append(", \"byte_limit_reached\": ").append(limit ? "true" : "false");
-    out.append(", \"paired_by_number\": false, \"channels\": [");
+    out.append(", \"paired_by_number\": false, \"channel_count\": ").append(std::to_string(n));
+    out.append(", \"data_channel_count\": ").append(std::to_string(n)).append(", \"channels\": [");
     for (int c = 0; c < n; ++c) {
         const Column& column = columns[static_cast<std::size_t>(c)];
         const bool convert = config.rows[static_cast<std::size_t>(c)][3] == kConvertMark;
         out.append(c ? ",\n  " : "\n  ").append("{\"number\": ").append(std::to_string(c + 1));
-        out.append(", \"convert\": ").append(convert ? "true" : "false").append(", ");
+        out.append(", \"mark\": ").append(convert ? "\"convert\"" : "\"keep\"").append(", ");
         AppendText("name", names[static_cast<std::size_t>(c)]);
         out.append(", ");
         AppendText("unit", units[static_cast<std::size_t>(c)]);
@@ -323,7 +362,7 @@ int PreviewOf(const char* configPath, const char* dataPath, long maxRows) {
         AppendValue("first_after", column.hasFirst, column.first, convert);
         AppendValue("min_after", column.hasMin, convert ? column.max : column.min, convert);
         AppendValue("max_after", column.hasMin, convert ? column.min : column.max, convert);
-        out.append(", \"non_numeric\": ").append(std::to_string(column.nonNumeric)).append("}");
+        out.append(", \"non_numeric_count\": ").append(std::to_string(column.nonNumeric)).append("}");
     }
     out.append(n ? "\n]}\n" : "]}\n");
     Flush();
