@@ -1801,10 +1801,16 @@ TEST(SaveRules, OnlyTheSavedFilesOwnOldTemporariesAreRemoved) {
 TEST(SaveRules, ASaveTakesTheSameTimeBesideThousandsOfNamesLikeItsTemporaries) {
     TempDir dir;
     WriteBytes(dir / "out.txt", kOld);
+    // The best of three rounds of 20 saves: a flush that waits on a busy disk or a
+    // preempted round does not decide. Listing the folder costs seconds here.
     const auto timeSaves = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 20; ++i) SaveTextFile(dir / "out.txt", "new\n");
-        return std::chrono::steady_clock::now() - start;
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 20; ++i) SaveTextFile(dir / "out.txt", "new\n");
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+        }
+        return best;
     };
     const auto alone = timeSaves();
     for (int i = 0; i < 20000; ++i) {
@@ -1813,7 +1819,7 @@ TEST(SaveRules, ASaveTakesTheSameTimeBesideThousandsOfNamesLikeItsTemporaries) {
         close(open((dir / name).c_str(), O_CREAT | O_WRONLY, 0600));
     }
     const auto crowded = timeSaves();
-    EXPECT_LT(crowded, alone * 3 + std::chrono::milliseconds(50));
+    EXPECT_LT(crowded, alone * 3 + std::chrono::milliseconds(100));
 }
 
 TEST(SaveRules, ALinkWhosePathIsLongerThanTheSystemsLimitIsFollowedAsTheKernelDoes) {
