@@ -13,6 +13,7 @@
 #include "FileError.h"
 #include "FileStamp.h"
 #include "InputSource.h"
+#include "SafeSave.h"
 #include "SavePath.h"
 #include "ShiftJisText.h"
 #include "Unicode.h"
@@ -300,6 +301,63 @@ void Document::Save(const std::filesystem::path& path, bool overwriteChanged) {
     // The stamp cannot fail; the save is done either way.
     state_->onDisk = path;
     state_->onDiskStamp = StampOf(path);
+}
+
+Leftover Document::FindLeftover(const std::filesystem::path& path) {
+    const LeftoverBackup found = FindLeftoverBackup(path);
+    Leftover leftover;
+    if (!found.found) return leftover;
+    if (!found.counts) {
+        leftover.foreign = found.shown;
+        return leftover;
+    }
+    leftover.found = true;
+    leftover.backup = found.shown;
+    leftover.fileExists = found.file.known;
+    leftover.fileSize = found.file.size;
+    leftover.fileTime = found.fileTime;
+    leftover.backupSize = found.copy.size;
+    leftover.backupTime = found.copyTime;
+    leftover.device_ = found.copy.device;
+    leftover.inode_ = found.copy.inode;
+    leftover.changed_ = found.copy.changed;
+    leftover.modified_ = found.copy.modified;
+    return leftover;
+}
+
+namespace {
+
+// The copy a user was shown, as the OS layer compares it.
+FileStamp SeenCopy(const Leftover& seen, std::uint64_t device, std::uint64_t inode, std::int64_t changed,
+                   std::int64_t modified) {
+    FileStamp stamp;
+    stamp.known = seen.found;
+    stamp.device = device;
+    stamp.inode = inode;
+    stamp.size = seen.backupSize;
+    stamp.changed = changed;
+    stamp.modified = modified;
+    return stamp;
+}
+
+}  // namespace
+
+void Document::RestoreLeftover(const std::filesystem::path& path, const Leftover& seen) {
+    RestoreLeftoverBackup(path, SeenCopy(seen, seen.device_, seen.inode_, seen.changed_, seen.modified_));
+}
+
+void Document::DiscardLeftover(const std::filesystem::path& path, const Leftover& seen) {
+    DiscardLeftoverBackup(path, SeenCopy(seen, seen.device_, seen.inode_, seen.changed_, seen.modified_));
+}
+
+bool Document::RefusedForLeftover(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const FileError& e) {
+        return e.kind() == FileError::Kind::BackupLeftOver;
+    } catch (...) {
+    }
+    return false;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // and the memo are Shift-JIS bytes.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Carry.h"
 #include "Fit.h"
 #include "Input.h"
+#include "Leftover.h"
 #include "Preview.h"
 
 namespace quillon {
@@ -149,6 +151,21 @@ public:
     // Whether `path` is the configuration file last loaded or saved, and the file there is
     // no longer as it was then (its identity, size or change times differ).
     bool ChangedOnDisk(const std::filesystem::path& path) const;
+
+    // The copy of its old bytes that a save cut short left beside the file `path` names
+    // (loads and saves of the file refuse it, FileError BackupLeftOver): its facts and the
+    // file's, for the user to decide. Throws FileError where the path cannot be looked at.
+    static Leftover FindLeftover(const std::filesystem::path& path);
+    // Puts the copy's bytes back as the file, durably and by the rules of a save, then
+    // removes the copy. Throws FileError, the copy left where it was: ForeignBackup for a
+    // file that is not this program's copy, ChangedSinceRead (naming the copy) when the copy
+    // is no longer the one `seen` describes, CannotOpen when it is gone.
+    static void RestoreLeftover(const std::filesystem::path& path, const Leftover& seen);
+    // Removes the copy and keeps the file as it is; refused as RestoreLeftover is.
+    static void DiscardLeftover(const std::filesystem::path& path, const Leftover& seen);
+    // Whether `error` is the refusal of a load or a save because of such a copy, which
+    // FindLeftover then shows.
+    static bool RefusedForLeftover(std::exception_ptr error);
 
     // How the channels of the table fit those of a data file's header. Throws FileError
     // for the data file.

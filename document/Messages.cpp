@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <initializer_list>
 #include <new>
@@ -535,5 +536,77 @@ std::string ChangedSinceReadRefusal(const std::string& path) {
         "その変更を失ってよければ、--force を指定して上書きしてください。",
         {ShownPath(path)});
 }
+
+namespace {
+
+// A size in bytes with its thousands grouped: "12,345 バイト".
+std::string Bytes(std::uintmax_t size) {
+    std::string digits = std::to_string(size);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits + " バイト";
+}
+
+// A time as the user's clock shows it: "2026-12-18 17:42:05".
+std::string LocalTime(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &t) != 0) return "?";
+#else
+    if (!localtime_r(&t, &local)) return "?";
+#endif
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return "?";
+    return text;
+}
+
+}  // namespace
+
+std::string LeftoverFacts(const std::string& path, const Leftover& leftover) {
+    const std::string file = leftover.fileExists
+                                 ? Fill("  %1、%2 更新", {Bytes(leftover.fileSize), LocalTime(leftover.fileTime)})
+                                 : std::string("  （ファイルがありません）");
+    return Fill("今のファイル: %1\n%2\n控え（元の内容）: %3\n  %4、%5 作成",
+                {ShownPath(path), file, ShownPath(leftover.backup), Bytes(leftover.backupSize),
+                 LocalTime(leftover.backupTime)});
+}
+
+std::string LeftoverQuestion(const std::string& path, const Leftover& leftover) {
+    return "このファイルの保存が途中で終わったため、今のファイルは書きかけの可能性があります。"
+           "保存する前の内容は控えに残っています。\n\n" +
+           LeftoverFacts(path, leftover) +
+           "\n\n「元に戻す」: 控えの内容をファイルに戻し、控えを削除します。\n"
+           "「今のファイルを残す」: ファイルは今のままにして、控えを削除します。";
+}
+
+std::string LeftoverCliHint() {
+    return "控えの内容をファイルに戻すには --restore、今のファイルを残して控えを削除するには --discard を"
+           "指定してください。";
+}
+
+std::string NoLeftoverLine(const std::string& path) {
+    return Fill("保存が途中で終わった控えは残っていません: %1", {ShownPath(path)});
+}
+
+std::string ForeignLeftoverLine(const std::string& foreign) {
+    return Fill(
+        "控えの名前で他のユーザーのファイルが置かれています。このプログラムの控えではないため、読み込みと保存では"
+        "使わず、ここでも扱いません: %1",
+        {ShownPath(foreign)});
+}
+
+std::string NoLeftoverRefusal(const std::string& path) {
+    return Fill("このファイルには、保存が途中で終わった控えがありません: %1", {ShownPath(path)});
+}
+
+std::string RestoredLine(const std::string& path) {
+    return Fill("控えの内容をファイルに戻し、控えを削除しました: %1", {ShownPath(path)});
+}
+
+std::string DiscardedLine(const std::string& backup) {
+    return Fill("今のファイルを残し、控えを削除しました: %1", {ShownPath(backup)});
+}
+
+std::string RecoverOptionsRefusal() { return "--restore と --discard は同時に指定できません。"; }
 
 }  // namespace quillon

@@ -8,6 +8,7 @@
 
 #include "Carry.h"
 #include "Fit.h"
+#include "Leftover.h"
 
 namespace quillon {
 
@@ -133,5 +134,20 @@ std::string ReadingProgressText(const std::string& path);
 
 // quillon-cli's refusal of the same save without --force.
 std::string ChangedSinceReadRefusal(const std::string& path);
+
+// The copy of a file's old bytes that a save cut short left beside the file `path`: the
+// facts of both (size and time), as the window's question and quillon-cli recover give them.
+std::string LeftoverFacts(const std::string& path, const Leftover& leftover);
+// The window's question, its answers 元に戻す (the copy's bytes become the file),
+// 今のファイルを残す (the copy is removed) and キャンセル.
+std::string LeftoverQuestion(const std::string& path, const Leftover& leftover);
+// quillon-cli recover: how to act, what it did, and when there is nothing to do.
+std::string LeftoverCliHint();
+std::string NoLeftoverLine(const std::string& path);
+std::string ForeignLeftoverLine(const std::string& foreign);
+std::string NoLeftoverRefusal(const std::string& path);
+std::string RestoredLine(const std::string& path);
+std::string DiscardedLine(const std::string& backup);
+std::string RecoverOptionsRefusal();
 
 }  // namespace quillon

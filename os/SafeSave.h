@@ -2,8 +2,11 @@
 // safely.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "FileStamp.h"
 
 namespace quillon {
 
@@ -68,5 +71,31 @@ void SaveFileBytes(const std::filesystem::path& path, const std::string& bytes);
 // the name cut and a hash of it put in where the whole would be longer than a name may be.
 // Where it is found, a save was interrupted, and the file may hold part of its new bytes.
 std::string SaveBackupName(const std::string& name);
+
+// The copy of a file's old bytes that a rewrite in place cut short left beside it
+// (SaveBackupName), as the user sees it before deciding about it.
+struct LeftoverBackup {
+    bool found = false;   // a file is at the copy's name
+    bool counts = false;  // it counts as this program's copy, by the rules SaveTextFile gives
+    std::string shown;    // the copy's path as messages name it (UTF-8)
+    FileStamp file;       // the file now; not known where there is none
+    FileStamp copy;       // the copy
+    // The times the bytes last changed, in seconds since 1970 (UTC), for showing.
+    std::int64_t fileTime = 0, copyTime = 0;
+};
+
+// Looks for the copy beside the file `path` names, walking the path as a save does. Throws
+// FileError where the path cannot be walked.
+LeftoverBackup FindLeftoverBackup(const std::filesystem::path& path);
+
+// Puts the copy's bytes back as the file, as a save does (through a temporary file renamed
+// over the file, or rewritten in place where the file must stay the same file), flushed to
+// the disk, and only then removes the copy. Refused (nothing touched) where the copy is not
+// there, is not this program's (ForeignBackup), or is no longer the one `seen` describes
+// (ChangedSinceRead, naming the copy). On failure the copy is still there.
+void RestoreLeftoverBackup(const std::filesystem::path& path, const FileStamp& seen);
+
+// Removes the copy, keeping the file as it is, under the same rules as the restore.
+void DiscardLeftoverBackup(const std::filesystem::path& path, const FileStamp& seen);
 
 }  // namespace quillon

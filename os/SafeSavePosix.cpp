@@ -539,6 +539,19 @@ bool OwnBackup(const struct stat& backup, const struct stat& file) {
                                        (backup.st_gid == file.st_gid && (file.st_mode & S_IWGRP)));
 }
 
+// Whether a file at the backup's name counts as the copy of the file the walk found; where
+// there is no file, as the copy of the file a save would make there (the user's, with the
+// folder's group where the folder gives its own, and the mode the mask leaves), which loads
+// would then hold it to.
+bool CountsAsBackup(const struct stat& backup, const Target& target) {
+    if (target.exists) return OwnBackup(backup, target.st);
+    struct stat made {};
+    made.st_uid = ::geteuid();
+    made.st_gid = (target.folderStat.st_mode & S_ISGID) ? target.folderStat.st_gid : ::getegid();
+    made.st_mode = S_IFREG | (0666 & ~CurrentUmask());
+    return OwnBackup(backup, made);
+}
+
 // Refuses a rewrite in place that the file system may not have the room to finish or to
 // undo: the copy of the old bytes, the new bytes where they are more, and on a
 // copy-on-write file system (which writes each change to fresh blocks and frees the old
@@ -649,15 +662,17 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
     // user's file at that name is not looked at.
     // A rewrite in place running meanwhile has its copy there too, and holds the lock:
     // that is a file in use.
-    if (target.exists) {
+    // A copy beside a file that is gone counts too: the new file would have it beside it,
+    // and loads would refuse that file.
+    {
         const std::string backupName = SaveBackupName(target.name);
         const auto leftOver = [&] {
             struct stat there {};
             return ::fstatat(target.folder.get(), backupName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                   OwnBackup(there, target.st);
+                   CountsAsBackup(there, target);
         };
         if (leftOver()) {
-            Lock(path, target.file.get());
+            if (target.exists) Lock(path, target.file.get());
             if (leftOver()) throw FileError(FileError::Kind::BackupLeftOver, ShownIn(target.folder.get(), backupName));
         }
     }
@@ -666,6 +681,123 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
     if (target.st.st_nlink <= 1 && ReplaceThroughTemporary(path, target, listable.get(), bytes) == Replaced::Done)
         return;
     RewriteInPlace(path, target, listable.get(), bytes);
+}
+
+namespace {
+
+std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+FileStamp StampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.known = true;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.changed = Nanoseconds(st.st_ctim);
+    stamp.modified = Nanoseconds(st.st_mtim);
+    return stamp;
+}
+
+// The largest copy a restore takes: a copy of a configuration file, which is far smaller.
+constexpr off_t kLargestCopy = off_t(256) << 20;
+
+// The copy beside the file a walk found, open for reading, checked to be the one the user
+// saw and to count as this program's. Throws FileError, naming the copy.
+struct HeldCopy {
+    std::string name, shown;
+    Fd fd;
+    struct stat st {};
+};
+
+HeldCopy HoldCopy(const Target& target, const FileStamp& seen) {
+    HeldCopy copy;
+    const int folder = target.folder.get();
+    copy.name = SaveBackupName(target.name);
+    copy.shown = ShownIn(folder, copy.name);
+    copy.fd = Fd(::openat(folder, copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!copy.fd) {
+        if (errno == ELOOP) throw FileError(FileError::Kind::ForeignBackup, copy.shown);  // a link is no copy
+        Fail(FileError::Kind::CannotOpen, copy.shown, errno);
+    }
+    if (::fstat(copy.fd.get(), &copy.st) != 0) Fail(FileError::Kind::CannotRead, copy.shown, errno);
+    if (!S_ISREG(copy.st.st_mode) || !CountsAsBackup(copy.st, target))
+        throw FileError(FileError::Kind::ForeignBackup, copy.shown);
+    if (!seen.known || StampOf(copy.st) != seen) throw FileError(FileError::Kind::ChangedSinceRead, copy.shown);
+    return copy;
+}
+
+// Removes the copy, where its name still is the copy held, and flushes the folder.
+void RemoveCopy(const Target& target, const HeldCopy& copy, int listable) {
+    const int folder = target.folder.get();
+    struct stat now {};
+    if (::fstatat(folder, copy.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, copy.st))
+        Fail(FileError::Kind::CannotWrite, copy.shown, EAGAIN);
+    if (::unlinkat(folder, copy.name.c_str(), 0) != 0) Fail(FileError::Kind::CannotWrite, copy.shown, errno);
+    if (listable >= 0)
+        if (const int error = SyncFolder(listable)) Fail(FileError::Kind::CannotWrite, copy.shown, error);
+}
+
+}  // namespace
+
+LeftoverBackup FindLeftoverBackup(const fs::path& path) {
+    const Target target = Walk(path);
+    LeftoverBackup found;
+    const std::string name = SaveBackupName(target.name);
+    struct stat st {};
+    if (::fstatat(target.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return found;
+    found.found = true;
+    found.counts = CountsAsBackup(st, target);
+    found.shown = ShownIn(target.folder.get(), name);
+    found.copy = StampOf(st);
+    found.copyTime = st.st_mtim.tv_sec;
+    if (target.exists) {
+        found.file = StampOf(target.st);
+        found.fileTime = target.st.st_mtim.tv_sec;
+    }
+    return found;
+}
+
+void RestoreLeftoverBackup(const fs::path& path, const FileStamp& seen) {
+    Target target = Walk(path);
+    if (target.exists) OpenExisting(path, target);
+    Fd listable(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A save of the file running now holds its lock and has its own copy there.
+    if (target.exists) Lock(path, target.file.get());
+    const HeldCopy copy = HoldCopy(target, seen);
+    if (copy.st.st_size > kLargestCopy) Fail(FileError::Kind::CannotRead, copy.shown, EFBIG);
+    std::string bytes(static_cast<std::size_t>(copy.st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(copy.fd.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail(FileError::Kind::CannotRead, copy.shown, errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    // As a save: a new file through a temporary that gets the name, an old one replaced by
+    // a temporary that carries what it is, or, with other names or an owner the user cannot
+    // give, rewritten in place. In place, the copy is kept until the file is on the disk, so
+    // a failure or a crash leaves the copy as it was.
+    if (target.st.st_nlink > 1 ||
+        ReplaceThroughTemporary(path, target, listable.get(), bytes) == Replaced::RewriteInPlace) {
+        const int fd = target.file.get();
+        int error = ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
+        if (!error) error = WriteAll(fd, bytes.data(), bytes.size());
+        if (!error && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+        if (!error) error = Sync(fd);
+        if (error) WriteFailed(path, error);
+    }
+    RemoveCopy(target, copy, listable.get());
+}
+
+void DiscardLeftoverBackup(const fs::path& path, const FileStamp& seen) {
+    Target target = Walk(path);
+    if (target.exists) OpenExisting(path, target);
+    Fd listable(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The copy of a rewrite in place running now is not left over: its save holds the lock.
+    if (target.exists) Lock(path, target.file.get());
+    RemoveCopy(target, HoldCopy(target, seen), listable.get());
 }
 
 }  // namespace quillon

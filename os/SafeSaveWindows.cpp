@@ -143,6 +143,47 @@ DWORD CopyContent(HANDLE from, HANDLE to) {
     return 0;
 }
 
+// A temporary that a save which ended abnormally left is older than this: no save takes
+// that long.
+constexpr ULONGLONG kLeftoverAgeSeconds = 60 * 60;
+
+// Makes a new temporary beside the file `name` in `folder` (with its last "\"), with one of
+// the names of that file's temporaries (TemporaryNameFor), open for writing and shared with
+// nobody. Returns its path, or an empty one with the error in GetLastError.
+std::wstring CreateTemporary(const std::wstring& folder, const std::string& name, Handle& file) {
+    for (int slot = 0; slot < save_detail::kTemporarySlots + 100; ++slot) {
+        const std::wstring temp = folder + Wide(save_detail::TemporaryNameFor(name, slot));
+        file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return temp;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    return {};
+}
+
+// Removes the temporaries of the file `name` that a save which ended abnormally left in
+// `folder`: looked up by their names (the slots of TemporaryNameFor), never by listing the
+// folder; only plain files with one name, last written more than an hour ago, so that a save
+// of the same file running meanwhile keeps its own.
+void RemoveLeftovers(const std::wstring& folder, const std::string& name) {
+    FILETIME nowTime{};
+    GetSystemTimeAsFileTime(&nowTime);
+    const ULONGLONG now = (static_cast<ULONGLONG>(nowTime.dwHighDateTime) << 32) | nowTime.dwLowDateTime;
+    for (int slot = 0; slot < save_detail::kTemporarySlots; ++slot) {
+        const std::wstring leftover = folder + Wide(save_detail::TemporaryNameFor(name, slot));
+        Handle file(CreateFileW(leftover.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!file || !GetFileInformationByHandle(file.get(), &info)) continue;
+        file.Reset();
+        if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            info.nNumberOfLinks != 1)
+            continue;
+        const ULONGLONG written =
+            (static_cast<ULONGLONG>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+        if (now > written && (now - written) / 10000000 > kLeftoverAgeSeconds) DeleteFileW(leftover.c_str());
+    }
+}
+
 // The existing file, as the save found it.
 struct Old {
     std::wstring path;    // ApiPath of the target
@@ -264,19 +305,16 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
         }
         old.id = IdOf(probe.get());
         probe.Reset();
-        const std::string name = SaveBackupName(fs::path(old.path).filename().u8string());
-        old.backup = folder + Wide(name);
-        old.shownBackup = (path.has_parent_path() ? path.parent_path() / fs::u8path(name) : fs::u8path(name)).u8string();
-        if (Exists(old.backup)) throw FileError(FileError::Kind::BackupLeftOver, old.shownBackup);
     }
+    // A copy beside a file that is gone counts too: loads would refuse the new file.
+    const std::string fileName = fs::path(old.path).filename().u8string();
+    const std::string name = SaveBackupName(fileName);
+    old.backup = folder + Wide(name);
+    old.shownBackup = (path.has_parent_path() ? path.parent_path() / fs::u8path(name) : fs::u8path(name)).u8string();
+    if (Exists(old.backup)) throw FileError(FileError::Kind::BackupLeftOver, old.shownBackup);
 
-    std::wstring temp;
     Handle file;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        temp = folder + Wide(TemporaryName());
-        file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file && GetLastError() != ERROR_FILE_EXISTS) break;
-    }
+    const std::wstring temp = CreateTemporary(folder, fileName, file);
     if (!file) WriteFailed(path, LastError());
     DWORD error = WriteAll(file.get(), bytes.data(), bytes.size());
     if (!error && !FlushFileBuffers(file.get())) error = LastError();
@@ -294,6 +332,7 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
             DeleteFileW(temp.c_str());
             WriteFailed(path, error);
         }
+        RemoveLeftovers(folder, fileName);
         return;
     }
 
@@ -323,6 +362,166 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
     constexpr DWORD kept =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (old.attributes & kept) SetFileAttributesW(old.path.c_str(), old.attributes & kept);
+    RemoveLeftovers(folder, fileName);
+}
+
+namespace {
+
+// A file's stamp from an open handle, as the readers take it: the volume and the file's
+// index, its size, and the time of its last write to 100 ns.
+FileStamp StampOf(HANDLE handle, std::int64_t* unixSeconds) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return {};
+    FileStamp stamp;
+    stamp.known = true;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::int64_t written = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+    stamp.modified = written * 100;
+    stamp.changed = stamp.modified;
+    // From 100 ns since 1601 to seconds since 1970.
+    if (unixSeconds) *unixSeconds = written / 10000000 - 11644473600LL;
+    return stamp;
+}
+
+struct Beside {
+    std::wstring path;    // ApiPath of the file
+    std::wstring folder;  // with its last "\"
+    std::string name;     // the file's name
+    std::wstring backup;  // the copy's path
+    std::string shownBackup;
+};
+
+Beside BesideOf(const fs::path& path) {
+    Beside b;
+    b.path = ApiPath(path);
+    if (IsDevicePath(b.path)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
+    b.folder = FolderOf(b.path);
+    b.name = fs::path(b.path).filename().u8string();
+    const std::string copy = SaveBackupName(b.name);
+    b.backup = b.folder + Wide(copy);
+    b.shownBackup = (path.has_parent_path() ? path.parent_path() / fs::u8path(copy) : fs::u8path(copy)).u8string();
+    return b;
+}
+
+// The largest copy a restore takes: a copy of a configuration file, which is far smaller.
+constexpr std::uint64_t kLargestCopy = std::uint64_t(256) << 20;
+
+// Opens the copy, checks that it is the one the user saw and reads it. Throws FileError,
+// naming the copy.
+std::string ReadCopy(const Beside& b, const FileStamp& seen, FileId& id) {
+    Handle copy(CreateFileW(b.backup.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!copy) Fail(FileError::Kind::CannotOpen, fs::u8path(b.shownBackup), LastError());
+    const FileStamp now = StampOf(copy.get(), nullptr);
+    if (!seen.known || now != seen) throw FileError(FileError::Kind::ChangedSinceRead, b.shownBackup);
+    if (now.size > kLargestCopy) Fail(FileError::Kind::CannotRead, fs::u8path(b.shownBackup), ERROR_FILE_TOO_LARGE);
+    id = IdOf(copy.get());
+    std::string bytes(static_cast<std::size_t>(now.size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        DWORD n = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+        if (!ReadFile(copy.get(), bytes.data() + got, ask, &n, nullptr))
+            Fail(FileError::Kind::CannotRead, fs::u8path(b.shownBackup), LastError());
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// Deletes the copy, where its name is still the copy read.
+void DeleteCopy(const Beside& b, const FileId& id) {
+    if (!(IdOf(b.backup) == id))
+        throw FileError(FileError::Kind::CannotWrite, b.shownBackup,
+                        std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (!DeleteFileW(b.backup.c_str())) Fail(FileError::Kind::CannotWrite, fs::u8path(b.shownBackup), LastError());
+}
+
+}  // namespace
+
+// Windows keeps no owner rule for the copy: any file at its name stops loads and saves, so
+// any file there counts.
+LeftoverBackup FindLeftoverBackup(const fs::path& path) {
+    const Beside b = BesideOf(path);
+    LeftoverBackup found;
+    Handle copy(CreateFileW(b.backup.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!copy) return found;
+    found.found = true;
+    found.shown = b.shownBackup;
+    found.copy = StampOf(copy.get(), &found.copyTime);
+    const DWORD attributes = GetFileAttributesW(b.backup.c_str());
+    found.counts = attributes != INVALID_FILE_ATTRIBUTES &&
+                   !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    Handle file(CreateFileW(b.path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file) found.file = StampOf(file.get(), &found.fileTime);
+    return found;
+}
+
+// The copy's bytes go to a temporary that replaces the file (without a backup name: the
+// copy itself is the old bytes' keeper until the end), or that takes the name where there is
+// no file; where the file may be changed but not replaced, it is rewritten in place. The
+// copy is deleted last.
+void RestoreLeftoverBackup(const fs::path& path, const FileStamp& seen) {
+    const Beside b = BesideOf(path);
+    const DWORD attributes = GetFileAttributesW(b.path.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) Fail(FileError::Kind::NotWritable, path, ERROR_ACCESS_DENIED);
+    FileId copyId;
+    const std::string bytes = ReadCopy(b, seen, copyId);
+
+    Handle file;
+    const std::wstring temp = CreateTemporary(b.folder, b.name, file);
+    if (!file) WriteFailed(path, LastError());
+    DWORD error = WriteAll(file.get(), bytes.data(), bytes.size());
+    if (!error && !FlushFileBuffers(file.get())) error = LastError();
+    file.Reset();
+    if (error) {
+        DeleteFileW(temp.c_str());
+        WriteFailed(path, error);
+    }
+    bool done = exists ? testing_hooks::replaceFile(b.path.c_str(), temp.c_str(), nullptr, 0) != 0
+                       : testing_hooks::moveFile(temp.c_str(), b.path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!done) {
+        error = LastError();
+        // Without a backup name a failed replacement may leave no file at the name: the
+        // temporary takes it (what was there was the half-written file the copy stands for).
+        if (exists && !Exists(b.path) && Exists(temp))
+            done = testing_hooks::moveFile(temp.c_str(), b.path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    if (!done) {
+        DeleteFileW(temp.c_str());
+        if (!exists || error != ERROR_ACCESS_DENIED) {
+            if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) Fail(FileError::Kind::InUse, path, error);
+            WriteFailed(path, error);
+        }
+        // The file may be changed but not replaced: written in place, shared with nobody.
+        Handle in(CreateFileW(b.path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!in) WriteFailed(path, LastError());
+        error = WriteAll(in.get(), bytes.data(), bytes.size());
+        if (!error && (!SetEndOfFile(in.get()) || !FlushFileBuffers(in.get()))) error = LastError();
+        if (error) WriteFailed(path, error);
+    }
+    RemoveLeftovers(b.folder, b.name);
+    DeleteCopy(b, copyId);
+}
+
+void DiscardLeftoverBackup(const fs::path& path, const FileStamp& seen) {
+    const Beside b = BesideOf(path);
+    Handle copy(CreateFileW(b.backup.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!copy) Fail(FileError::Kind::CannotOpen, fs::u8path(b.shownBackup), LastError());
+    const FileStamp now = StampOf(copy.get(), nullptr);
+    const FileId id = IdOf(copy.get());
+    copy.Reset();
+    if (!seen.known || now != seen) throw FileError(FileError::Kind::ChangedSinceRead, b.shownBackup);
+    DeleteCopy(b, id);
 }
 
 }  // namespace quillon

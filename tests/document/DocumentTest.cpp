@@ -7,7 +7,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -300,6 +303,124 @@ TEST(Document, AnotherUsersFileAtTheBackupsNameIsPassedOverAndNamed) {
     std::filesystem::remove(planted);
     d.LoadConfigFile(dir / "shared.txt");
     EXPECT_EQ(d.LastReadForeignBackup(), "");
+#endif
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The copy of a file's old bytes that a save cut short left beside it stops every load and
+// save of the file (a save of a file that is gone too, which loads would then refuse) until
+// the user puts it back or keeps the file as it is; either way the copy goes and nothing
+// else is left behind.
+TEST(Document, ALeftoverCopyStopsLoadsAndSavesUntilPutBackOrDropped) {
+    namespace fs = std::filesystem;
+    const std::string now = ConfigLines(5), old = ConfigLines(2);
+    const struct {
+        const char* name;
+        bool restore;
+        bool secondName;  // the file has another name: put back in place
+        bool fileGone;
+    } cases[] = {
+        {"put back through a temporary", true, false, false},     {"put back in place", true, true, false},
+        {"put back where the file is gone", true, false, true},   {"the file kept", false, false, false},
+        {"the file kept, with another name", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "c.txt", copy = dir / ".c.txt.quillon-backup", other = dir / "other.txt";
+        if (!c.fileGone) WriteBytes(file, now);
+        if (c.secondName) fs::create_hard_link(file, other);
+        WriteBytes(copy, old);
+        const std::vector<std::string> names = NamesIn(dir.path());
+        Document d;
+        for (const bool save : {false, true}) {
+            if (!save && c.fileGone) continue;
+            try {
+                save ? d.Save(file) : d.LoadConfigFile(file);
+                ADD_FAILURE() << (save ? "saved" : "loaded") << " beside the copy";
+            } catch (...) {
+                EXPECT_TRUE(Document::RefusedForLeftover(std::current_exception()));
+            }
+        }
+        EXPECT_EQ(NamesIn(dir.path()), names);
+
+        const Leftover seen = Document::FindLeftover(file);
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.foreign, "");
+        EXPECT_TRUE(fs::equivalent(fs::u8path(seen.backup), copy)) << seen.backup;
+        EXPECT_EQ(seen.fileExists, !c.fileGone);
+        EXPECT_EQ(seen.fileSize, c.fileGone ? 0u : now.size());
+        EXPECT_EQ(seen.backupSize, old.size());
+        EXPECT_LT(std::abs(seen.backupTime - static_cast<std::int64_t>(std::time(nullptr))), 120);
+        if (!c.fileGone) {
+            EXPECT_LT(std::abs(seen.fileTime - static_cast<std::int64_t>(std::time(nullptr))), 120);
+        }
+
+        if (c.restore)
+            Document::RestoreLeftover(file, seen);
+        else
+            Document::DiscardLeftover(file, seen);
+        EXPECT_EQ(ReadBytes(file), c.restore ? old : now);
+        if (c.secondName) {
+            EXPECT_EQ(ReadBytes(other), c.restore ? old : now);
+        }
+        std::vector<std::string> left = names;
+        left.erase(std::find(left.begin(), left.end(), ".c.txt.quillon-backup"));
+        if (c.fileGone) left.push_back("c.txt");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(NamesIn(dir.path()), left);
+        EXPECT_FALSE(Document::FindLeftover(file).found);
+        d.LoadConfigFile(file);
+        EXPECT_EQ(d.ChannelCount(), c.restore ? 2 : 5);
+        d.Save(file);
+    }
+}
+
+// The user decides about the copy shown: a copy changed since, or gone, is refused with
+// everything left as it was, and a file at the copy's name that is not the program's copy is
+// neither shown as one nor acted on.
+TEST(Document, OnlyTheLeftoverCopyShownIsActedOn) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const fs::path file = dir / "c.txt", copy = dir / ".c.txt.quillon-backup";
+    WriteBytes(file, ConfigLines(5));
+    WriteBytes(copy, ConfigLines(2));
+    const Leftover seen = Document::FindLeftover(file);
+    ASSERT_TRUE(seen.found);
+    WriteBytes(copy, ConfigLines(3));  // another save cut short meanwhile
+    for (const bool restore : {true, false}) {
+        try {
+            restore ? Document::RestoreLeftover(file, seen) : Document::DiscardLeftover(file, seen);
+            ADD_FAILURE() << "acted on a copy not shown";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind(), FileError::Kind::ChangedSinceRead);
+            EXPECT_TRUE(fs::equivalent(fs::u8path(e.path()), copy));
+        }
+        EXPECT_EQ(ReadBytes(file), ConfigLines(5));
+        EXPECT_EQ(ReadBytes(copy), ConfigLines(3));
+    }
+    fs::remove(copy);
+    EXPECT_FALSE(Document::FindLeftover(file).found);
+    EXPECT_THROW(Document::RestoreLeftover(file, seen), FileError);
+    EXPECT_EQ(ReadBytes(file), ConfigLines(5));
+#ifndef _WIN32
+    if (geteuid() != 0) return;  // planting another user's file needs root (CI runs tests as root)
+    WriteBytes(copy, ConfigLines(2));
+    ASSERT_EQ(chown(copy.c_str(), 40001, 40001), 0);
+    const Leftover planted = Document::FindLeftover(file);
+    EXPECT_FALSE(planted.found);
+    EXPECT_TRUE(fs::equivalent(fs::u8path(planted.foreign), copy));
+    EXPECT_THROW(Document::RestoreLeftover(file, seen), FileError);
+    EXPECT_EQ(ReadBytes(file), ConfigLines(5));
+    EXPECT_EQ(ReadBytes(copy), ConfigLines(2));
 #endif
 }
 
