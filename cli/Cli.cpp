@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "Document.h"
 #include "QuillonVersion.h"
 #include "Text.h"
 
@@ -38,6 +39,11 @@ const char kHelp[] =
     "      読むのは 5 行目からのデータ行の先頭 N 行（既定 1000）で、ファイルの先頭から 16 MiB までです。\n"
     "      構成がデータファイルに合わなければ違いを示して終了します（終了コード 1）。--by-number で\n"
     "      チャンネルを番号で対応させて表示します（計測点名と単位はデータファイルのもの）。\n"
+    "  recover FILE [--restore|--discard]\n"
+    "      保存が途中で終わって残った控え（元の内容）を、ファイルと並べて示します（大きさと更新日時）。\n"
+    "      控えがある間、そのファイルは読み込みも保存もできません。--restore で控えの内容をファイルに戻し、\n"
+    "      --discard で今のファイルを残して、どちらも控えを削除します。\n"
+    "      終了コード: 0 控えなし・処理済み、1 控えあり（オプションなし）、2 エラー。\n"
     "\n"
     "SEL（--convert は●に、--keep は○にします。繰り返し指定でき、指定した順に適用します）:\n"
     "  1,3,7-12     チャンネル番号と範囲\n"
@@ -54,9 +60,9 @@ const char kHelp[] =
     "出力は UTF-8 です（C ロケールの端末でも）。Shift-JIS として読めないバイトは U+FFFD で示し、\n"
     "json は元のバイトも *_sjis に 16 進で示します。json の件数は数値（名前が _count で終わる）、\n"
     "一覧は配列（channels、files、differences）、符号は \"keep\" / \"convert\"、preview の値は数値と、\n"
-    "ファイルのままの文字列（*_text）です。ファイルに書き込むのは new と set だけで、\n"
-    "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり・new --marks-from で確認が必要、2 "
-    "引数の誤りやファイルのエラー。\n";
+    "ファイルのままの文字列（*_text）です。ファイルに書き込むのは new と set と recover だけで、\n"
+    "エラーのときは何も書き込みません。終了コード: 0 成功、1 check で違いあり・new --marks-from で確認が必要・\n"
+    "recover で控えあり、2 引数の誤りやファイルのエラー。\n";
 
 const KnownOption kHelpOption{"help", 'h', false};
 const KnownOption kConvert{"convert", 0, true, true};
@@ -98,6 +104,7 @@ const std::vector<Command>& Commands() {
         {"show", 1, 1, {kHelpOption, {"kind", 0, true}, kFormat, {"marks", 0, true}, kStrain, kNoStrain}, RunShow},
         {"check", 2, 0, {kHelpOption, kFormat, {"quiet", 'q', false}}, RunCheck},
         {"preview", 2, 2, {kHelpOption, {"rows", 0, true}, kFormat, {"by-number", 0, false}}, RunPreview},
+        {"recover", 1, 1, {kHelpOption, {"restore", 0, false}, {"discard", 0, false}}, RunRecover},
     };
     return commands;
 }
@@ -199,7 +206,9 @@ int RunCommand(const std::vector<std::string>& arguments) {
         Warn(f.message + "\n");
         return kFailure;
     } catch (...) {
-        Warn(MessageFor(std::current_exception(), FileRole::NoFile) + "\n");
+        std::string message = MessageFor(std::current_exception(), FileRole::NoFile);
+        if (Document::RefusedForLeftover(std::current_exception())) message += "\n" + LeftoverRecoverHint();
+        Warn(message + "\n");
         return kFailure;
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "Document.h"
 #include "Input.h"
 #include "Messages.h"
 
@@ -28,7 +29,10 @@ decltype(auto) Doing(FileRole role, Work&& work) {
     } catch (const UsageError&) {
         throw;
     } catch (...) {
-        throw Failure{MessageFor(std::current_exception(), role)};
+        std::string message = MessageFor(std::current_exception(), role);
+        // A file beside the copy of a save cut short: recover deals with it.
+        if (Document::RefusedForLeftover(std::current_exception())) message += "\n" + LeftoverRecoverHint();
+        throw Failure{message};
     }
 }
 
@@ -70,5 +74,6 @@ int RunSet(const ParsedArguments& arguments);
 int RunShow(const ParsedArguments& arguments);
 int RunCheck(const ParsedArguments& arguments);
 int RunPreview(const ParsedArguments& arguments);
+int RunRecover(const ParsedArguments& arguments);
 
 }  // namespace quillon::cli

@@ -19,11 +19,11 @@ _quillon_cli() {
     sub=
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-        new | set | show | check | preview) sub=${COMP_WORDS[i]}; break ;;
+        new | set | show | check | preview | recover) sub=${COMP_WORDS[i]}; break ;;
         esac
     done
     if [[ -z $sub ]]; then
-        COMPREPLY=($(compgen -W 'new set show check preview --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'new set show check preview recover --help --version' -- "$cur"))
         return
     fi
     case $prev in
@@ -48,13 +48,14 @@ _quillon_cli() {
         show) options='--kind --format --marks --strain --no-strain --help' ;;
         check) options='--format --quiet --help' ;;
         preview) options='--rows --format --by-number --help' ;;
+        recover) options='--restore --discard --help' ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
     case $sub in
     new) _quillon_cli_files "$cur" '[cC][sS][vV]' ;;
-    set) _quillon_cli_files "$cur" '[tT][xX][tT]' ;;
+    set | recover) _quillon_cli_files "$cur" '[tT][xX][tT]' ;;
     *) _quillon_cli_files "$cur" '[cC][sS][vV]' '[tT][xX][tT]' ;;
     esac
 }

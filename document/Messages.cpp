@@ -609,4 +609,8 @@ std::string DiscardedLine(const std::string& backup) {
 
 std::string RecoverOptionsRefusal() { return "--restore と --discard は同時に指定できません。"; }
 
+std::string LeftoverRecoverHint() {
+    return "控えは quillon-cli recover ファイル で今のファイルと比べ、--restore で元に戻すか、--discard で削除できます。";
+}
+
 }  // namespace quillon

@@ -149,5 +149,7 @@ std::string NoLeftoverRefusal(const std::string& path);
 std::string RestoredLine(const std::string& path);
 std::string DiscardedLine(const std::string& backup);
 std::string RecoverOptionsRefusal();
+// After quillon-cli's refusal of a file beside such a copy: the command that deals with it.
+std::string LeftoverRecoverHint();
 
 }  // namespace quillon

@@ -88,4 +88,23 @@ ChangedFileAnswer AskAboutChangedFile(QWidget* parent, const QString& question) 
     return ChangedFileAnswer::Cancel;
 }
 
+LeftoverAnswer AskAboutLeftover(QWidget* parent, const QString& question) {
+    if (recorder) {
+        recorder->questions << question;
+        return recorder->leftoverAnswers.isEmpty() ? LeftoverAnswer::Cancel : recorder->leftoverAnswers.takeFirst();
+    }
+    QMessageBox box(QMessageBox::Warning, kCaption, question, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("LeftoverQuestion"));
+    QPushButton* restore = box.addButton(QStringLiteral("元に戻す"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(QStringLiteral("今のファイルを残す"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    // Each answer drops one of two contents for good: neither is the default.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == restore) return LeftoverAnswer::Restore;
+    if (box.clickedButton() == keep) return LeftoverAnswer::KeepFile;
+    return LeftoverAnswer::Cancel;
+}
+
 }  // namespace quillon

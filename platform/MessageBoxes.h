@@ -37,6 +37,14 @@ enum class ChangedFileAnswer { Overwrite, LoadTheirs, Cancel };
 // 読み込み直す and キャンセル (the default); Escape and the close box cancel.
 ChangedFileAnswer AskAboutChangedFile(QWidget* parent, const QString& question);
 
+// The answers to the question about the copy of a file's old bytes that a save cut short left.
+enum class LeftoverAnswer { Restore, KeepFile, Cancel };
+
+// Asks what to do with that copy, with the buttons 元に戻す (the copy's bytes become the
+// file), 今のファイルを残す (the copy is removed) and キャンセル (the default); Escape and the
+// close box cancel.
+LeftoverAnswer AskAboutLeftover(QWidget* parent, const QString& question);
+
 class MessageRecorder {
 public:
     MessageRecorder();
@@ -51,6 +59,7 @@ public:
     QList<bool> answers;    // answers for the next yes/no questions; no when empty
     QList<SaveAnswer> saveAnswers;  // answers for the next AskToSave; cancel when empty
     QList<ChangedFileAnswer> changedFileAnswers;  // for the next AskAboutChangedFile; cancel when empty
+    QList<LeftoverAnswer> leftoverAnswers;        // for the next AskAboutLeftover; cancel when empty
 };
 
 }  // namespace quillon

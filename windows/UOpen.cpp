@@ -403,20 +403,22 @@ void TOpen::BtnNewClick() {
 // leaves everything as it was.
 void TOpen::NewTableFrom(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
-        const int current = CurrentRow(), column = CurrentColumn();
         const std::filesystem::path file = ToPath(path);
-        const bool strain = CBStrain->isChecked();
-        const std::shared_ptr<Reading> reading = ReadAside(
-            this, document_, path, [file, strain](const Document& d) { return d.ReadDataFile(file, strain); });
-        if (!reading) return;  // cancelled
-        Document::Opening& opening = *reading->opening;
-        const QString channels = QString::number(opening.Channels());
-        Apply(opening, [&] {
-            SetCurrentCell(current == 0 ? 1 : current, column);
-            StringGrid1->scrollToTop();  // a new table shows from its first row
-            ShowOpened(path, channels);
+        SettlingLeftover(file, [&] {
+            const int current = CurrentRow(), column = CurrentColumn();
+            const bool strain = CBStrain->isChecked();
+            const std::shared_ptr<Reading> reading = ReadAside(
+                this, document_, path, [file, strain](const Document& d) { return d.ReadDataFile(file, strain); });
+            if (!reading) return;  // cancelled
+            Document::Opening& opening = *reading->opening;
+            const QString channels = QString::number(opening.Channels());
+            Apply(opening, [&] {
+                SetCurrentCell(current == 0 ? 1 : current, column);
+                StringGrid1->scrollToTop();  // a new table shows from its first row
+                ShowOpened(path, channels);
+            });
+            WarnOfLastRead(path);
         });
-        WarnOfLastRead(path);
     });
 }
 
@@ -428,24 +430,47 @@ void TOpen::BtnEditClick() {
 
 void TOpen::LoadConfigFrom(const QString& path) {
     RunHandler(this, FileRole::ConfigFile, [&] {
-        const int current = CurrentRow(), column = CurrentColumn();
         const std::filesystem::path file = ToPath(path);
-        const std::shared_ptr<Reading> reading =
-            ReadAside(this, document_, path, [file](const Document& d) { return d.ReadConfigFile(file); });
-        if (!reading) return;  // cancelled
-        Document::Opening& opening = *reading->opening;
-        const QString channels = QString::number(opening.Channels());
-        const QString memo = DecodeShiftJis(opening.Memo());
-        Apply(opening, [&] {
-            SetCurrentCell(document_.ChannelCount() > 0 ? 1 : current, column);
-            StringGrid1->scrollToTop();
-            Edit1->setText(memo);
-            Edit1->setCursorPosition(0);
-            memoEdited_ = false;
-            ShowOpened(path, channels);
+        SettlingLeftover(file, [&] {
+            const int current = CurrentRow(), column = CurrentColumn();
+            const std::shared_ptr<Reading> reading =
+                ReadAside(this, document_, path, [file](const Document& d) { return d.ReadConfigFile(file); });
+            if (!reading) return;  // cancelled
+            Document::Opening& opening = *reading->opening;
+            const QString channels = QString::number(opening.Channels());
+            const QString memo = DecodeShiftJis(opening.Memo());
+            Apply(opening, [&] {
+                SetCurrentCell(document_.ChannelCount() > 0 ? 1 : current, column);
+                StringGrid1->scrollToTop();
+                Edit1->setText(memo);
+                Edit1->setCursorPosition(0);
+                memoEdited_ = false;
+                ShowOpened(path, channels);
+            });
+            WarnOfLastRead(path);
         });
-        WarnOfLastRead(path);
     });
+}
+
+bool TOpen::SettlingLeftover(const std::filesystem::path& file, const std::function<void()>& work) {
+    std::exception_ptr refusal;
+    try {
+        work();
+        return true;
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (!Document::RefusedForLeftover(refusal)) std::rethrow_exception(refusal);
+    const Leftover leftover = Document::FindLeftover(file);
+    if (!leftover.found) std::rethrow_exception(refusal);  // gone, or no copy of ours: as it was
+    const QString shown = QDir::toNativeSeparators(QString::fromStdU16String(file.u16string()));
+    switch (AskAboutLeftover(this, QString::fromStdString(LeftoverQuestion(shown.toStdString(), leftover)))) {
+    case LeftoverAnswer::Restore: Document::RestoreLeftover(file, leftover); break;
+    case LeftoverAnswer::KeepFile: Document::DiscardLeftover(file, leftover); break;
+    case LeftoverAnswer::Cancel: return false;
+    }
+    work();
+    return true;
 }
 
 void TOpen::ShowOpened(const QString& path, const QString& channels) {
@@ -502,7 +527,7 @@ bool TOpen::SaveDocument() {
             case ChangedFileAnswer::Cancel: return;
             }
         }
-        document_.Save(completed, overwrite);
+        if (!SettlingLeftover(completed, [&] { document_.Save(completed, overwrite); })) return;
         saved = true;
         SetLabel(Label9, QDir::toNativeSeparators(path));
     });

@@ -87,6 +87,11 @@ private:
     bool MaySetChangesAside();
     // The save command. Returns whether the file was written.
     bool SaveDocument();
+    // Runs `work`, a load or a save of `file`. Where it is refused because of the copy of
+    // the file's old bytes that a save cut short left beside it, asks what to do with the
+    // copy (put it back, keep the file as it is, or cancel), does it and runs `work` once
+    // more. Returns false when the user cancelled: nothing was done.
+    bool SettlingLeftover(const std::filesystem::path& file, const std::function<void()>& work);
     void CreateMenu();
     // The grid row (1 = first channel row) of the current cell, 0 when there is none.
     int CurrentRow() const;

@@ -625,6 +625,53 @@ TEST_F(Cli, ScriptsAreToldWhatWentWrong) {
 #endif
 }
 
+// A copy of the old bytes that a save cut short left beside the file stops set (as it stops
+// the window's load and save); recover shows the file and the copy side by side (exit 1,
+// nothing touched), puts the copy back with --restore or drops it with --discard (exit 0),
+// after which set works again.
+TEST_F(Cli, RecoverShowsALeftoverCopyAndPutsItBackOrDropsIt) {
+    const std::string now = ConfigFile(Rig(), "TTCCCTTTTTTT"), old = ConfigFile(Rig(), "CCTTTTTTTTTT");
+    for (const char* option : {"--restore", "--discard"}) {
+        SCOPED_TRACE(option);
+        Write("構成.txt", now);
+        Write(".構成.txt.quillon-backup", old);
+        const ProgramRun set = Run({"set", "構成.txt", "--convert", "1"});
+        EXPECT_EQ(set.exitCode, 2);
+        EXPECT_NE(set.err.find("quillon-cli recover"), std::string::npos) << set.err;
+        const ProgramRun shown = Run({"recover", "構成.txt"});
+        EXPECT_EQ(shown.exitCode, 1) << shown.err;
+        const std::string sizes[] = {"今のファイル: 構成.txt\n  " + std::to_string(now.size()) + " バイト、",
+                                     "控え（元の内容）: ", ".構成.txt.quillon-backup\n  " + std::to_string(old.size()) + " バイト、"};
+        for (const std::string& line : sizes) EXPECT_NE(shown.out.find(line), std::string::npos) << shown.out;
+        EXPECT_TRUE(std::regex_search(shown.out, std::regex("バイト、20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9:]{8} 更新")))
+            << shown.out;
+        EXPECT_NE(shown.out.find("--restore"), std::string::npos);
+        EXPECT_EQ(Read("構成.txt"), now);
+        EXPECT_EQ(Read(".構成.txt.quillon-backup"), old);
+
+        const ProgramRun acted = Run({"recover", "構成.txt", option});
+        EXPECT_EQ(acted.exitCode, 0) << acted.err;
+        EXPECT_EQ(Read("構成.txt"), std::string(option) == "--restore" ? old : now);
+        EXPECT_FALSE(fs::exists(Path(".構成.txt.quillon-backup")));
+        const ProgramRun none = Run({"recover", "構成.txt"});
+        EXPECT_EQ(none.exitCode, 0);
+        EXPECT_EQ(none.out, "保存が途中で終わった控えは残っていません: 構成.txt\n");
+        EXPECT_EQ(Run({"set", "構成.txt", "--convert", "12"}).exitCode, 0);
+    }
+    // Nothing to act on, or both at once: an error, nothing written.
+    const auto before = Contents(dir_.path());
+    for (const Args& args : {Args{"recover", "構成.txt", "--restore"}, Args{"recover", "構成.txt", "--discard"},
+                             Args{"recover", "構成.txt", "--restore", "--discard"}, Args{"recover"}}) {
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 2) << args.size();
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_EQ(Contents(dir_.path()), before);
+    const ProgramRun help = Run({"recover", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("使い方:\n  recover FILE", 0), 0u) << help.out;
+}
+
 TEST_F(Cli, NewCarriesTheMarksByPointName) {
     // Marks no strain rule would give: 変位1 and 予備 converted, SG1 kept.
     Write("先週.txt", ConfigFile(Rig(), "CTTCCTTTTTTC"));

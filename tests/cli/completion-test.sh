@@ -19,7 +19,7 @@ expect() {  # expect "WORDS..." "COMPLETIONS (sorted, space separated)"
         status=1
     fi
 }
-expect "quillon-cli " "--help --version check new preview set show"
+expect "quillon-cli " "--help --version check new preview recover set show"
 expect "quillon-cli ch" "check"
 expect "quillon-cli check --" "--format --help --quiet"
 expect "quillon-cli preview --b" "--by-number"
@@ -30,4 +30,6 @@ expect "quillon-cli show x.txt --marks " "symbols tc"
 expect "quillon-cli new " "a.csv"
 expect "quillon-cli set " "b.txt"
 expect "quillon-cli check b.txt " "a.csv b.txt"
+expect "quillon-cli recover --" "--discard --help --restore"
+expect "quillon-cli recover " "b.txt"
 exit $status

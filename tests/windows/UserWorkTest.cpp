@@ -418,6 +418,66 @@ TEST_F(UserWork, AFileChangedSinceItWasLoadedIsNotOverwrittenUnasked) {
     }
 }
 
+// A load, a new table or a save that meets the copy of the old bytes a save cut short left
+// beside the file asks what to do with it, showing both files' sizes and times: the copy's
+// bytes put back, the file kept as it is (the copy removed either way, and the work goes
+// on), or nothing done at all.
+TEST_F(UserWork, ALeftoverCopyIsPutBackOrDroppedWhenTheUserSaysSo) {
+    const std::string now = kTitle + "\r\nnow\r\nT,1,a,u\r\nT,2,b,u\r\nT,3,c,u\r\n";
+    const std::string old = kTitle + "\r\nold\r\nC,1,a,u\r\n";
+    const struct {
+        const char* work;  // "load", "new" (a data file) or "save"
+        LeftoverAnswer answer;
+    } cases[] = {
+        {"load", LeftoverAnswer::Restore}, {"load", LeftoverAnswer::KeepFile}, {"load", LeftoverAnswer::Cancel},
+        {"new", LeftoverAnswer::KeepFile}, {"save", LeftoverAnswer::Restore}, {"save", LeftoverAnswer::Cancel},
+    };
+    for (const auto& c : cases) {
+        const std::string work = c.work;
+        SCOPED_TRACE(work + " " + std::to_string(static_cast<int>(c.answer)));
+        const std::filesystem::path file = dir / (work == "new" ? "n.csv" : "c.txt");
+        const std::filesystem::path copy = dir / (work == "new" ? ".n.csv.quillon-backup" : ".c.txt.quillon-backup");
+        const std::string fileBytes = work == "new" ? "t\nP1,P2\nm1,m2\nu1,u2\n" : now;
+        WriteBytes(file, fileBytes);
+        WriteBytes(copy, old);
+        NewTable(DataFile(4));
+        const QStringList before = VisibleState();
+        messages.questions.clear();
+        messages.leftoverAnswers = {c.answer};
+        const std::string question =
+            LeftoverQuestion(QDir::toNativeSeparators(QString::fromStdU16String(file.u16string())).toStdString(),
+                             Document::FindLeftover(file));
+        if (work == "load") Load(file);
+        if (work == "new") NewTable(file);
+        if (work == "save") Save(QString::fromStdU16String(file.u16string()));
+        EXPECT_EQ(messages.questions, QStringList{QString::fromStdString(question)});
+        EXPECT_NE(question.find(std::to_string(fileBytes.size()) + " バイト"), std::string::npos) << question;
+        EXPECT_NE(question.find(std::to_string(old.size()) + " バイト"), std::string::npos) << question;
+        EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+        if (c.answer == LeftoverAnswer::Cancel) {
+            EXPECT_EQ(VisibleState(), before);
+            EXPECT_EQ(ReadBytes(file), fileBytes);
+            EXPECT_EQ(ReadBytes(copy), old);
+            std::filesystem::remove(copy);
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        if (work == "save") {
+            EXPECT_EQ(LabelText("Label9"), QDir::toNativeSeparators(QString::fromStdU16String(file.u16string())));
+            EXPECT_EQ(window->ChannelCount(), 4);
+            EXPECT_EQ(ReadBytes(file).substr(0, kTitle.size() + 2), kTitle + "\r\n");
+            EXPECT_NE(ReadBytes(file).find("T,4,P4,u4"), std::string::npos);
+            continue;
+        }
+        const bool restored = c.answer == LeftoverAnswer::Restore;
+        EXPECT_EQ(ReadBytes(file), restored ? old : fileBytes);
+        EXPECT_EQ(window->ChannelCount(), restored ? 1 : work == "new" ? 2 : 3);
+        if (work == "load") {
+            EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), restored ? "old" : "now");
+        }
+    }
+}
+
 // A read seam that sleeps: a file system that takes this long to open a file.
 std::atomic<int> slowOpenMs{0};
 void SlowOpen(const std::filesystem::path&) {
