@@ -369,9 +369,13 @@ TEST(Document, ALeftoverCopyStopsLoadsAndSavesUntilPutBackOrDropped) {
         else
             Document::DiscardLeftover(file, seen);
         EXPECT_EQ(ReadBytes(file), c.restore ? old : now);
+#ifndef _WIN32
+        // Put back in place, the file's other names hold the old bytes too. (A save on Windows
+        // replaces the name alone, and so does putting the copy back there.)
         if (c.secondName) {
             EXPECT_EQ(ReadBytes(other), c.restore ? old : now);
         }
+#endif
         std::vector<std::string> left = names;
         left.erase(std::find(left.begin(), left.end(), ".c.txt.quillon-backup"));
         if (c.fileGone) left.push_back("c.txt");

@@ -252,12 +252,14 @@ struct Fake {
     int calls = 0;
     DWORD flags = 0;
     bool moveFails = false;
+    std::wstring replacement{};  // the path of the new file last handed over
 };
 Fake fake;
 
 int FakeReplace(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup, unsigned long flags) {
     ++fake.calls;
     fake.flags = flags;
+    fake.replacement = replacement;
     if (fake.calls > fake.failures || fake.effect == Fake::Effect::ReplaceForReal)
         return ReplaceFileW(replaced, replacement, backup, flags, nullptr, nullptr);
     switch (fake.effect) {
@@ -388,6 +390,41 @@ TEST(SaveOnWindows, ACopyLeftByAnInterruptedSaveStopsTheNextSaveAndALoad) {
     }
     EXPECT_EQ(ReadBytes(dir / "out.txt"), "half\r\n");
     EXPECT_EQ(ReadBytes(dir / Backup()), "old\r\n");
+}
+
+// A save's temporary is named after the file it belongs to, and the next save of that file
+// removes the temporaries a save cut short left more than an hour ago, looked up by name;
+// nothing else is touched: not a user's files that look like temporaries, not another
+// file's, not one a save running now may be writing.
+TEST(SaveOnWindows, OnlyTheSavedFilesOwnOldTemporariesAreRemoved) {
+    const auto hoursAgo = [](int hours) { return fs::file_time_type::clock::now() - std::chrono::hours(hours); };
+    const struct {
+        const char* name;
+        int ageHours;
+        bool removed;
+    } leftovers[] = {
+        {".out.txt.quillon-saving-0", 2, true},     {".out.txt.quillon-saving-7", 2, true},
+        {".out.txt.quillon-saving-1", 0, false},    {".other.txt.quillon-saving-0", 2, false},
+        {".qsomething", 2, false},                  {".qsabc12345", 2, false},
+    };
+    TempDir dir;
+    WriteBytes(dir / "out.txt", "old\r\n");
+    for (const auto& l : leftovers) {
+        WriteBytes(dir / l.name, "left\r\n");
+        fs::last_write_time(dir / l.name, hoursAgo(l.ageHours));
+    }
+    const HookGuard guard(testing_hooks::replaceFile);
+    fake = Fake{0, Fake::Effect::ReplaceForReal};
+    testing_hooks::replaceFile = FakeReplace;
+    SaveTextFile(dir / "out.txt", "new\n");
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "new\r\n");
+    // Slot 0 was taken by the old leftover while the save ran.
+    EXPECT_EQ(fs::path(fake.replacement).filename().u8string(), ".out.txt.quillon-saving-2");
+    for (const auto& l : leftovers) EXPECT_EQ(fs::exists(dir / l.name), !l.removed) << l.name;
+    // A new file gets its name from a temporary of the same naming.
+    SaveTextFile(dir / "fresh.txt", "new\n");
+    EXPECT_EQ(ReadBytes(dir / "fresh.txt"), "new\r\n");
+    EXPECT_FALSE(fs::exists(dir / ".fresh.txt.quillon-saving-0"));
 }
 
 // A path of more than 260 characters (MAX_PATH) is saved, replaced and read like any
