@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#ifndef _WIN32
+struct stat;
+#endif
+
 namespace quillon {
 
 struct FileStamp {
@@ -24,5 +28,10 @@ struct FileStamp {
 // The stamp of the file `path` names now, links followed; not known where nothing is there
 // or it cannot be looked at.
 FileStamp StampOf(const std::filesystem::path& path);
+
+#ifndef _WIN32
+// The stamp of a file whose facts fstat or lstat gave.
+FileStamp StampOfStat(const struct ::stat& st);
+#endif
 
 }  // namespace quillon

@@ -86,6 +86,8 @@ BackupSeen LookForBackup(const std::filesystem::path& backup, const struct stat&
 
 }  // namespace
 
+FileStamp StampOfStat(const struct stat& st) { return StampFrom(st); }
+
 FileStamp StampOf(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};

@@ -685,19 +685,6 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
 
 namespace {
 
-std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
-FileStamp StampOf(const struct stat& st) {
-    FileStamp stamp;
-    stamp.known = true;
-    stamp.device = static_cast<std::uint64_t>(st.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-    stamp.size = static_cast<std::uint64_t>(st.st_size);
-    stamp.changed = Nanoseconds(st.st_ctim);
-    stamp.modified = Nanoseconds(st.st_mtim);
-    return stamp;
-}
-
 // The largest copy a restore takes: a copy of a configuration file, which is far smaller.
 constexpr off_t kLargestCopy = off_t(256) << 20;
 
@@ -722,7 +709,7 @@ HeldCopy HoldCopy(const Target& target, const FileStamp& seen) {
     if (::fstat(copy.fd.get(), &copy.st) != 0) Fail(FileError::Kind::CannotRead, copy.shown, errno);
     if (!S_ISREG(copy.st.st_mode) || !CountsAsBackup(copy.st, target))
         throw FileError(FileError::Kind::ForeignBackup, copy.shown);
-    if (!seen.known || StampOf(copy.st) != seen) throw FileError(FileError::Kind::ChangedSinceRead, copy.shown);
+    if (!seen.known || StampOfStat(copy.st) != seen) throw FileError(FileError::Kind::ChangedSinceRead, copy.shown);
     return copy;
 }
 
@@ -748,10 +735,10 @@ LeftoverBackup FindLeftoverBackup(const fs::path& path) {
     found.found = true;
     found.counts = CountsAsBackup(st, target);
     found.shown = ShownIn(target.folder.get(), name);
-    found.copy = StampOf(st);
+    found.copy = StampOfStat(st);
     found.copyTime = st.st_mtim.tv_sec;
     if (target.exists) {
-        found.file = StampOf(target.st);
+        found.file = StampOfStat(target.st);
         found.fileTime = target.st.st_mtim.tv_sec;
     }
     return found;
