@@ -48,9 +48,10 @@ namespace quillon {
 //   the old bytes (OtherNamesHalfWritten where the file has other names, which keep what
 //   was written; RestoreFailed, naming the copy, when even the rename fails). A crash
 //   leaves the copy, and every later save of the file then refuses (BackupLeftOver) until
-//   the user has decided about it. Only a copy that someone who may write the file can
-//   have made counts (the user, the file's owner, a member of a group that may write it,
-//   as the copy's group tells): anyone else's file at that name is passed over by a
+//   the user has decided about it (RestoreLeftoverBackup, DiscardLeftoverBackup); so does a
+//   save of a file that is gone, beside a copy that the new file would count. Only a copy
+//   that someone who may write the file can have made counts (the user, the file's owner,
+//   a member of a group that may write it, as the copy's group tells): anyone else's file at that name is passed over by a
 //   replacement through a temporary, and refused by a rewrite in place, which needs the
 //   name (ForeignBackup). Where the copy
 //   cannot be made (no space, a folder that takes no new file), nothing is touched.

@@ -1,6 +1,9 @@
 // The safe save on Windows.
 //
-// The new bytes go to a temporary file beside the target, flushed with FlushFileBuffers.
+// The new bytes go to a temporary file beside the target, flushed with FlushFileBuffers,
+// named after the file (".<name>.quillon-saving-<n>") as on POSIX systems, so that the next
+// save of the file can remove what a save cut short left, by name, without listing the
+// folder.
 // A new file is then moved into place with write-through. An existing one is replaced with
 // ReplaceFileW, which gives the new file the old one's security descriptor, attributes,
 // alternate streams and creation time, and which is given a backup name: the old file
