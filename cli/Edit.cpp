@@ -89,16 +89,23 @@ Output OutputOption(const ParsedArguments& arguments, const fs::path* same) {
     return {path, false};
 }
 
-// Saves; a configuration file that another user or program changed after `set` read it is
-// overwritten only with --force. To the standard output, the bytes the file would hold.
+// Saves; a configuration file that another user or program changed after `set` read it,
+// and a file with more than one name in a folder others may write, are overwritten only
+// with --force. To the standard output, the bytes the file would hold.
 void Write(Document& document, const Output& output, bool force) {
     if (output.standard) {
         PrintBytes(Doing(FileRole::SavedFile, [&] { return document.FileBytes(); }));
         return;
     }
     const fs::path& path = output.path;
-    if (!force && document.ChangedOnDisk(path)) throw Failure{ChangedSinceReadRefusal(path.u8string())};
-    Doing(FileRole::SavedFile, [&] { document.Save(path, force); });
+    Document::Saving saving = Doing(FileRole::SavedFile, [&] { return document.PrepareSave(path, {force, force}); });
+    switch (Doing(FileRole::SavedFile, [&] { return saving.Write(); })) {
+    case Document::Saving::Outcome::ChangedSinceRead: throw Failure{ChangedSinceReadRefusal(path.u8string())};
+    case Document::Saving::Outcome::OtherNames: throw Failure{OtherNamesRefusal(path.u8string(), saving.OtherNames())};
+    case Document::Saving::Outcome::CalledOff:  // nothing calls a save here off
+    case Document::Saving::Outcome::Saved: break;
+    }
+    document.Saved(saving);
 }
 
 // What is said to the user: on standard output, or on standard error where standard output

@@ -19,6 +19,7 @@ set(QUILLON_TEXT_SOURCES
   ${QUILLON_SOURCE_DIR}/text/Unicode.cpp
 )
 set(QUILLON_OS_SOURCES
+  ${QUILLON_SOURCE_DIR}/os/FileDigest.cpp
   ${QUILLON_SOURCE_DIR}/os/FileError.cpp
   ${QUILLON_SOURCE_DIR}/os/SafeSave.cpp
   ${QUILLON_SOURCE_DIR}/os/TextReader.cpp

@@ -40,6 +40,30 @@ auto Retrying(Read&& read) {
     }
 }
 
+// The configuration file a document last loaded or saved, as it was then.
+struct OnDisk {
+    std::filesystem::path path;  // empty when none
+    FileStamp stamp;
+    ByteDigest digest;  // of its bytes, where the stamp is not settled
+};
+
+// Whether `path` is the file `onDisk` names and no longer as it was (see ChangedOnDisk).
+bool Changed(const OnDisk& onDisk, const std::filesystem::path& path) {
+    if (onDisk.path.empty() || !onDisk.stamp.known) return false;
+    const FileStamp now = StampOf(path);
+    if (!now.known) return false;  // nothing there (any more): nothing to overwrite
+    std::error_code ec1, ec2;
+    const bool samePath = path == onDisk.path || std::filesystem::weakly_canonical(path, ec1) ==
+                                                     std::filesystem::weakly_canonical(onDisk.path, ec2);
+    // (Windows' C library tells no inode: there the path alone says which file it is.)
+    const bool sameFile = now.inode != 0 && now.device == onDisk.stamp.device && now.inode == onDisk.stamp.inode;
+    if (!samePath && !sameFile) return false;
+    if (now != onDisk.stamp) return true;
+    // The same stamp tells nothing of a change of the same size within the tick of the file
+    // system's clock in which it was taken: the bytes do.
+    return !onDisk.stamp.settled && !FileHoldsDigest(path, onDisk.stamp.size, onDisk.digest);
+}
+
 // The sign cells of rows 1 .. N.
 std::vector<std::string> Marks(const ChannelTable& table) {
     std::vector<std::string> marks;
@@ -60,9 +84,8 @@ struct Document::State {
     // compares with.
     std::vector<std::string> baselineMarks;
     std::string baselineMemo = kInitialMemo;
-    // The configuration file last loaded or saved, as it was then; empty path when none.
-    std::filesystem::path onDisk;
-    FileStamp onDiskStamp;
+    // The configuration file last loaded or saved, as it was then.
+    OnDisk onDisk;
     std::string lastReadForeignBackup;  // another user's file at the backup's name, passed over
     // Rows of an opening gone, reused by the next load; not part of what the document holds.
     ChannelTable::Change spare;
@@ -82,6 +105,7 @@ struct Document::Opening::State {
     std::vector<std::string> baselineMarks;
     std::string baselineMemo;
     FileStamp stamp;                      // the configuration file as it was read
+    ByteDigest digest;                    // of its bytes, where the stamp is not settled
     std::string foreignBackup;            // another user's file at its backup's name, passed over
     Document::State* document = nullptr;  // takes the rows back as its spare
 
@@ -184,6 +208,7 @@ Document::Opening Document::ReadConfigFile(const Input& input) const {
         o.utf8 = file.PlainlyUtf8();
         o.untitled = !file.Titled();
         o.stamp = file.Stamp();
+        o.digest = file.Digest();
         o.foreignBackup = file.ForeignBackup();
         o.path = path;
         o.load = true;
@@ -215,12 +240,13 @@ void Document::Apply(Opening& opening) {
     d.baselineMarks.swap(o.baselineMarks);
     d.baselineMemo.swap(o.baselineMemo);
     // A load ties the document to the file it read; a new table from a data file to none.
-    std::swap(d.onDiskStamp, o.stamp);
+    std::swap(d.onDisk.stamp, o.stamp);
+    std::swap(d.onDisk.digest, o.digest);
     d.lastReadForeignBackup.swap(o.foreignBackup);
     if (o.load)
-        d.onDisk = d.lastRead;
+        d.onDisk.path = d.lastRead;
     else
-        d.onDisk.clear();
+        d.onDisk.path.clear();
 }
 
 bool Document::MarksModified() const {
@@ -277,30 +303,88 @@ void Document::SetMemoText(std::u16string_view text) {
 
 std::string Document::FileBytes() const { return state_->table.FileBytes(state_->memo); }
 
-bool Document::ChangedOnDisk(const std::filesystem::path& path) const {
-    const State& d = *state_;
-    if (d.onDisk.empty() || !d.onDiskStamp.known) return false;
-    const FileStamp now = StampOf(path);
-    if (!now.known) return false;  // nothing there (any more): nothing to overwrite
-    std::error_code ec1, ec2;
-    const bool samePath = path == d.onDisk || std::filesystem::weakly_canonical(path, ec1) ==
-                                                  std::filesystem::weakly_canonical(d.onDisk, ec2);
-    // (Windows' C library tells no inode: there the path alone says which file it is.)
-    const bool sameFile = now.inode != 0 && now.device == d.onDiskStamp.device && now.inode == d.onDiskStamp.inode;
-    return (samePath || sameFile) && now != d.onDiskStamp;
+bool Document::ChangedOnDisk(const std::filesystem::path& path) const { return Changed(state_->onDisk, path); }
+
+struct Document::Saving::State {
+    std::filesystem::path path;
+    SaveConsent consent;
+    OnDisk onDisk;       // the document's file as it was last loaded or saved
+    std::string bytes;   // what the file will hold
+    std::vector<std::string> marks;  // the table's marks and memo the bytes hold
+    std::string memo;
+    SaveControl control;
+    FileStamp stamp;     // the file as written
+    std::size_t names = 0;
+};
+
+Document::Saving::Saving() : state_(std::make_unique<State>()) {}
+Document::Saving::Saving(Saving&&) noexcept = default;
+Document::Saving& Document::Saving::operator=(Saving&&) noexcept = default;
+Document::Saving::~Saving() = default;
+
+const std::filesystem::path& Document::Saving::Path() const { return state_->path; }
+
+bool Document::Saving::CallOff() { return state_->control.CallOff(); }
+
+std::size_t Document::Saving::OtherNames() const { return state_->names; }
+
+Document::Saving::Outcome Document::Saving::Write() {
+    State& s = *state_;
+    if (!s.consent.overwriteChanged && Changed(s.onDisk, s.path)) return Outcome::ChangedSinceRead;
+    s.control.otherNamesAllowed = s.consent.rewriteOtherNames;
+    try {
+        SaveFileBytes(s.path, s.bytes, &s.control);
+    } catch (const FileError& e) {
+        if (e.kind() == FileError::Kind::OtherNamesInSharedFolder) {
+            s.names = e.number();
+            return Outcome::OtherNames;
+        }
+        if (e.kind() == FileError::Kind::CannotWrite && e.code() == std::errc::operation_canceled &&
+            s.control.CallOff())
+            return Outcome::CalledOff;
+        throw;
+    }
+    // The stamp cannot fail; the save is done either way.
+    s.stamp = StampOf(s.path);
+    return Outcome::Saved;
 }
 
-void Document::Save(const std::filesystem::path& path, bool overwriteChanged) {
-    if (!overwriteChanged && ChangedOnDisk(path)) throw FileError(FileError::Kind::ChangedSinceRead, path.u8string());
-    // What the file will hold is copied first, so nothing can fail once it is written.
-    std::vector<std::string> marks = Marks(state_->table);
-    std::string memo = state_->memo;
-    state_->table.Save(path, state_->memo);
-    state_->baselineMarks.swap(marks);
-    state_->baselineMemo.swap(memo);
-    // The stamp cannot fail; the save is done either way.
-    state_->onDisk = path;
-    state_->onDiskStamp = StampOf(path);
+Document::Saving Document::PrepareSave(const std::filesystem::path& path, SaveConsent consent) const {
+    Saving saving;
+    Saving::State& s = *saving.state_;
+    s.bytes = state_->table.FileBytes(state_->memo);
+    s.path = path;
+    s.consent = consent;
+    s.onDisk = state_->onDisk;
+    s.marks = Marks(state_->table);
+    s.memo = state_->memo;
+    return saving;
+}
+
+// (The saving gives the document its path: it holds nothing of use afterwards.)
+void Document::Saved(Saving& saving) noexcept {
+    Saving::State& s = *saving.state_;
+    State& d = *state_;
+    d.baselineMarks.swap(s.marks);
+    d.baselineMemo.swap(s.memo);
+    d.onDisk.path.swap(s.path);
+    d.onDisk.stamp = s.stamp;
+    // A stamp taken right after the write is never settled: the bytes written tell later
+    // whether the file is still as saved.
+    d.onDisk.digest = ByteDigest();
+    if (!s.stamp.settled) d.onDisk.digest.Add(s.bytes.data(), s.bytes.size());
+}
+
+void Document::Save(const std::filesystem::path& path, bool force) {
+    Saving saving = PrepareSave(path, {force, force});
+    switch (saving.Write()) {
+    case Saving::Outcome::Saved: break;
+    case Saving::Outcome::ChangedSinceRead: throw FileError(FileError::Kind::ChangedSinceRead, path.u8string());
+    case Saving::Outcome::OtherNames:
+        throw FileError(FileError::Kind::OtherNamesInSharedFolder, path.u8string(), {}, saving.OtherNames());
+    case Saving::Outcome::CalledOff: throw FileError(FileError::Kind::CannotWrite, path.u8string());
+    }
+    Saved(saving);
 }
 
 Leftover Document::FindLeftover(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 // and the memo are Shift-JIS bytes.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -137,19 +138,70 @@ public:
     // MemoError (NotShiftJis names the first character Shift-JIS has no code for).
     void SetMemoText(std::u16string_view text);
 
-    // Writes the table and the memo as a configuration file at `path`, safely. Throws
-    // LineBreakingText, LineTooLongToSave or FileError, writing nothing; afterwards no
-    // change is left unsaved. Where `path` is the configuration file last loaded or saved
-    // and another user or program has changed it since (ChangedOnDisk), the save throws
-    // FileError ChangedSinceRead unless `overwriteChanged`.
-    void Save(const std::filesystem::path& path, bool overwriteChanged = false);
+    // What a save may do that it otherwise refuses, the user having been asked.
+    struct SaveConsent {
+        // Overwrite the configuration file last loaded or saved though another user or
+        // program has changed it since (ChangedOnDisk).
+        bool overwriteChanged = false;
+        // Rewrite in place a file with more than one name in a folder that other users may
+        // write (another name may be a colleague's, for a file of the user's elsewhere).
+        bool rewriteOtherNames = false;
+    };
+
+    // A save made aside: the file's bytes are taken from the document when it is made, and
+    // Write, which may run on another thread while the document goes on, writes them;
+    // only Saved then changes the document. It moves whole.
+    class Saving {
+    public:
+        Saving(Saving&&) noexcept;
+        Saving& operator=(Saving&&) noexcept;
+        ~Saving();
+
+        // Writes the file safely. What it returns but Saved, and what it throws (FileError,
+        // whatever the write met), leaves the file as it was.
+        enum class Outcome {
+            Saved,
+            ChangedSinceRead,  // the file was changed since (see SaveConsent): nothing written
+            OtherNames,        // a file of OtherNames() names (see SaveConsent): nothing written
+            CalledOff,         // called off before the file was touched
+        };
+        Outcome Write();
+        // The names of the file, for OtherNames.
+        std::size_t OtherNames() const;
+        // From any thread while Write runs (or before): calls the save off unless it has
+        // begun to put the new bytes in place. True: the file stays as it was (Write
+        // throws, or has thrown); false: Write goes on to its end, and the file is saved.
+        bool CallOff();
+        const std::filesystem::path& Path() const;
+
+    private:
+        friend class Document;
+        Saving();
+        struct State;
+        std::unique_ptr<State> state_;
+    };
+
+    // Takes what a save of the table and the memo as a configuration file at `path` writes.
+    // Throws LineBreakingText or LineTooLongToSave.
+    Saving PrepareSave(const std::filesystem::path& path, SaveConsent consent) const;
+    // Takes a save that Write finished into the document: no change it wrote is left
+    // unsaved, and the file is the one the next save compares with. Cannot fail.
+    void Saved(Saving& saving) noexcept;
+
+    // Prepares, writes and takes a save in one. Throws LineBreakingText, LineTooLongToSave
+    // or FileError (ChangedSinceRead and OtherNamesInSharedFolder where Write says so),
+    // writing nothing; afterwards no change is left unsaved. With `force`, the save has
+    // both of SaveConsent's consents.
+    void Save(const std::filesystem::path& path, bool force = false);
 
     // The bytes Save would write, for a stream (standard output). Throws MemoError,
     // LineBreakingText or LineTooLongToSave as Save does; changes nothing.
     std::string FileBytes() const;
 
     // Whether `path` is the configuration file last loaded or saved, and the file there is
-    // no longer as it was then (its identity, size or change times differ).
+    // no longer as it was then: its identity, size or change times differ, or, where those
+    // match but could not tell a change made within the file system's time granularity
+    // of the read or the save, its bytes.
     bool ChangedOnDisk(const std::filesystem::path& path) const;
 
     // The copy of its old bytes that a save cut short left beside the file `path` names

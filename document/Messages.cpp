@@ -148,6 +148,13 @@ std::string Describe(const FileError& e, FileRole role) {
     case FileError::Kind::ChangedSinceRead:
         what = "ファイルは読み込んだ後に、他のユーザーまたはプログラムによって変更されています。";
         break;
+    case FileError::Kind::OtherNamesInSharedFolder:
+        what = Fill(
+            "このファイルには別の名前（ハードリンク、全部で %1 個の名前）があり、他のユーザーも書き込めるフォルダに"
+            "あります。別の名前は他のユーザーが作った、別の場所にあるファイルのものかもしれません。"
+            "確かめないまま書き換えることはしません。",
+            {std::to_string(e.number())});
+        break;
     case FileError::Kind::FolderTakesNoNewFile:
         what =
             "ファイルは書き込めますが、次のフォルダに新しいファイルを作れないため、保存できません。"
@@ -524,6 +531,34 @@ std::string ChangedSinceReadQuestion(const std::string& path) {
         "上書き保存すると、その変更は失われます。\n"
         "上書き保存しますか？ 変更されたファイルを読み込み直すこともできます（この画面での変更は失われます）。",
         {ShownPath(path)});
+}
+
+std::string OtherNamesQuestion(const std::string& path, std::size_t names) {
+    return Fill(
+        "%1 には別の名前（ハードリンク、全部で %2 個の名前）があり、他のユーザーも書き込めるフォルダにあります。\n"
+        "別の名前は他のユーザーが作ったもので、別の場所にあるあなたのファイルを指しているかもしれません。"
+        "上書き保存すると、どの名前で開いても新しい内容になります。\n"
+        "上書き保存しますか？",
+        {ShownPath(path), std::to_string(names)});
+}
+
+std::string OtherNamesRefusal(const std::string& path, std::size_t names) {
+    return Fill(
+        "%1 には別の名前（ハードリンク、全部で %2 個の名前）があり、他のユーザーも書き込めるフォルダにあります。\n"
+        "どの名前でも新しい内容になってよければ、--force を指定して上書きしてください。",
+        {ShownPath(path), std::to_string(names)});
+}
+
+std::string SavingProgressText(const std::string& path) {
+    return Fill("ファイルを保存しています…\n%1\n\nキャンセルすると、ファイルは元のままです。", {ShownPath(path)});
+}
+
+std::string SavingFinishesText(const std::string& path) {
+    return Fill("ファイルを保存しています…\n%1\n\n新しい内容を書き込み始めたため、キャンセルできません。", {ShownPath(path)});
+}
+
+std::string SavedBeforeCancelMessage(const std::string& path) {
+    return Fill("キャンセルする前に保存が終わりました。ファイルは保存されています。\n%1", {ShownPath(path)});
 }
 
 std::string ReadingProgressText(const std::string& path) {

@@ -131,6 +131,17 @@ std::string SelectionRefusal(const std::string& selection, SelectionFault fault,
 std::string ChangedSinceReadQuestion(const std::string& path);
 // The progress window's text while a file is read that takes longer than a moment.
 std::string ReadingProgressText(const std::string& path);
+// The question before a save rewrites a file with more than one name (`names` in all) in a
+// folder that other users may write: yes rewrites it, no leaves it as it is.
+std::string OtherNamesQuestion(const std::string& path, std::size_t names);
+// quillon-cli's refusal of the same save without --force.
+std::string OtherNamesRefusal(const std::string& path, std::size_t names);
+// The progress window's text while a save takes longer than a moment; once the save has
+// begun to put its bytes in place it can no longer be cancelled, and says so.
+std::string SavingProgressText(const std::string& path);
+std::string SavingFinishesText(const std::string& path);
+// A save that was cancelled too late: it had already put its bytes in place.
+std::string SavedBeforeCancelMessage(const std::string& path);
 
 // quillon-cli's refusal of the same save without --force.
 std::string ChangedSinceReadRefusal(const std::string& path);

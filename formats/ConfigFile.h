@@ -135,6 +135,7 @@ public:
     // (see TextReader).
     const FileStamp& Stamp() const { return reader_.Stamp(); }
     const std::string& ForeignBackup() const { return reader_.ForeignBackup(); }
+    const ByteDigest& Digest() const { return reader_.Digest(); }
     // Whether line 1 is the title "構成ファイル".
     bool Titled() const { return titled_; }
 

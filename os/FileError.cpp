@@ -28,6 +28,9 @@ std::string Describe(FileError::Kind kind, const std::string& path, std::error_c
         break;
     case FileError::Kind::ChangedSinceRead: what = "the file changed since it was read"; break;
     case FileError::Kind::FolderTakesNoNewFile: what = "the folder takes no new file"; break;
+    case FileError::Kind::OtherNamesInSharedFolder:
+        what = "a file with other names in a folder others may write, not rewritten unasked";
+        break;
     }
     what += ": " + path;
     if (code) what += " (" + code.message() + ")";

@@ -32,6 +32,8 @@ public:
                                 // other names (number() of them) what was written
         ChangedSinceRead,       // the file on disk is no longer the one read: another user or program saved it
         FolderTakesNoNewFile,   // a writable file whose folder (path()) takes no new file, which a safe save needs
+        OtherNamesInSharedFolder,  // a file with more than one name in a folder others may write, not to be
+                                   // rewritten in place unasked (number(): its names)
     };
 
     FileError(Kind kind, std::string path, std::error_code code = {}, std::size_t number = 0);

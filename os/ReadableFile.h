@@ -1,5 +1,5 @@
-// A file opened for reading, one implementation per platform. Only the text reader
-// includes this header.
+// A file opened for reading, one implementation per platform. Only the readers (the text
+// reader, the look at a file's bytes for their digest) include this header.
 #pragma once
 
 #include <cstddef>

@@ -57,7 +57,10 @@ bool ShareLock(int fd, int tried) {
 
 std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// The stamp of the facts `st`, taken now.
 FileStamp StampFrom(const struct stat& st) {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     FileStamp stamp;
     stamp.known = true;
     stamp.device = static_cast<std::uint64_t>(st.st_dev);
@@ -65,6 +68,11 @@ FileStamp StampFrom(const struct stat& st) {
     stamp.size = static_cast<std::uint64_t>(st.st_size);
     stamp.changed = Nanoseconds(st.st_ctim);
     stamp.modified = Nanoseconds(st.st_mtim);
+    if (testing_hooks::wholeSecondTimes) {
+        stamp.changed -= stamp.changed % 1000000000;
+        stamp.modified -= stamp.modified % 1000000000;
+    }
+    stamp.settled = Settled(stamp.changed, stamp.modified, Nanoseconds(now), 1000000000);
     return stamp;
 }
 

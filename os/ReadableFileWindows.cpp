@@ -10,6 +10,7 @@
 #include "FileError.h"
 #include "FileStamp.h"
 #include "ReadableFile.h"
+#include "TextReaderHooks.h"
 #include "SafeSave.h"
 #include "WindowsPath.h"
 
@@ -45,7 +46,13 @@ FileStamp StampFromHandle(HANDLE handle) {
     stamp.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                                info.ftLastWriteTime.dwLowDateTime) *
                      100;
+    if (testing_hooks::wholeSecondTimes) stamp.modified -= stamp.modified % 1000000000;
     stamp.changed = stamp.modified;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const auto nowNs =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) * 100;
+    stamp.settled = Settled(stamp.changed, stamp.modified, nowNs, 1000000000);
     return stamp;
 }
 

@@ -7,9 +7,14 @@
 #include <random>
 #include <string>
 
+#include "SafeSaveHooks.h"
 #include "SafeSavePlatform.h"
 
 namespace quillon {
+
+namespace testing_hooks {
+void (*beforeSave)(const std::filesystem::path&) = nullptr;
+}  // namespace testing_hooks
 
 namespace {
 
@@ -62,10 +67,24 @@ std::string save_detail::TemporaryNameFor(const std::string& name, int slot) {
 
 std::string SaveBackupName(const std::string& name) { return HiddenBeside(name, ".quillon-backup"); }
 
-void SaveTextFile(const std::filesystem::path& path, const std::string& text) {
-    save_detail::SaveBytes(path, WithCrLf(text));
+bool SaveControl::CallOff() {
+    int expected = kWriting;
+    return state_.compare_exchange_strong(expected, kCalledOff) || expected == kCalledOff;
 }
 
-void SaveFileBytes(const std::filesystem::path& path, const std::string& bytes) { save_detail::SaveBytes(path, bytes); }
+bool SaveControl::BeginChange() {
+    int expected = kWriting;
+    return state_.compare_exchange_strong(expected, kChanging) || expected == kChanging;
+}
+
+void SaveTextFile(const std::filesystem::path& path, const std::string& text) {
+    if (testing_hooks::beforeSave) testing_hooks::beforeSave(path);
+    save_detail::SaveBytes(path, WithCrLf(text), nullptr);
+}
+
+void SaveFileBytes(const std::filesystem::path& path, const std::string& bytes, SaveControl* control) {
+    if (testing_hooks::beforeSave) testing_hooks::beforeSave(path);
+    save_detail::SaveBytes(path, bytes, control);
+}
 
 }  // namespace quillon

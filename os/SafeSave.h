@@ -2,6 +2,7 @@
 // safely.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,30 @@
 #include "FileStamp.h"
 
 namespace quillon {
+
+// What one save may do beyond the rules of SaveTextFile, and the hand by which a save
+// running on another thread is called off. A save asks it once, right before it changes
+// anything at the file's name; from then on it goes on to its end.
+class SaveControl {
+public:
+    // A file with more than one name in a folder that other users may write (a second name
+    // a colleague could have made to a file of the user's) is rewritten in place only where
+    // this is set, the user having been asked; otherwise FileError OtherNamesInSharedFolder,
+    // with nothing touched.
+    bool otherNamesAllowed = false;
+
+    // From any thread: calls the save off unless it has begun to change the file. Returns
+    // true when the file stays as it was (the save then removes what it made and throws
+    // FileError CannotWrite with ECANCELED), false when the save had already begun to put
+    // its bytes in place and goes on to its end.
+    bool CallOff();
+    // Asked by the save right before it changes the file: false when it was called off.
+    bool BeginChange();
+
+private:
+    enum : int { kWriting, kChanging, kCalledOff };
+    std::atomic<int> state_{kWriting};
+};
 
 // Writes `text` to `path` with every "\n" turned into CR LF, so that the file holds either
 // its old bytes or all of the new ones, also after a crash or a power cut.
@@ -20,16 +45,18 @@ namespace quillon {
 // - The path is walked one name at a time from the folders reached, as the kernel walks it,
 //   and everything is then made relative to the folder held, so nothing changed on the way
 //   meanwhile can send the save elsewhere; no path is joined, so no length limit but the
-//   kernel's applies to links. A symbolic link met on the way, in a link's target too, is
-//   followed only where the kernel's protected-symlinks rule allows it, whatever the
-//   machine's setting: the link belongs to the user or to its folder's owner, or its folder
-//   is not both sticky and world-writable; in a world-writable folder that is not sticky,
-//   where anyone may replace any link, only where the link or the folder is the user's.
-//   Otherwise FileError UnsafeLink. Link loops and
-//   chains of more than 40 links fail with ELOOP.
+//   kernel's applies to links. A symbolic link met on the way, in a link's target too, in a
+//   folder that other users may write (group- or world-writable, sticky or not) is followed
+//   only where the link or the folder is the user's, or where what the link leads to
+//   belongs to the link's owner (so another user's link never leads to the user's files);
+//   a link there whose target is not there yet is not followed. This holds the kernel's
+//   protected-symlinks rule and more, whatever the machine's setting. Otherwise FileError
+//   UnsafeLink. Link loops and chains of more than 40 links fail with ELOOP.
 // - In a sticky, world-writable folder a file with more than one name, or of another user,
-//   is refused (UnsafeSharedFile). An existing file the user may not write is refused
-//   (NotWritable); a target that is not a regular file too (NotRegularFile).
+//   is refused (UnsafeSharedFile). In another folder that other users may write, a file
+//   with more than one name is rewritten only where SaveControl allows it, the user having
+//   been asked (OtherNamesInSharedFolder). An existing file the user may not write is
+//   refused (NotWritable); a target that is not a regular file too (NotRegularFile).
 // - The temporary file is unnamed until complete where the system allows (O_TMPFILE); a new
 //   file's is made with the mode any new file gets, so a folder's default access list
 //   applies as for any other program; a named one is private (0600) until complete. A
@@ -64,8 +91,9 @@ namespace quillon {
 void SaveTextFile(const std::filesystem::path& path, const std::string& text);
 
 // The same for bytes already in the file's form (CR LF line ends), written as they are:
-// a writer that makes its lines itself saves the copy SaveTextFile makes.
-void SaveFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// a writer that makes its lines itself saves the copy SaveTextFile makes. `control`, where
+// given, must outlive the save.
+void SaveFileBytes(const std::filesystem::path& path, const std::string& bytes, SaveControl* control = nullptr);
 
 // The name of the complete copy of a file's old bytes that a rewrite in place keeps beside
 // the file named `name` until the new bytes are on the disk: ".<name>.quillon-backup", with

@@ -1,6 +1,14 @@
 // Test seams of the safe save. Only tests include this header.
 #pragma once
 
+#include <filesystem>
+
+namespace quillon::testing_hooks {
+// Called with the path as a save begins, before anything is looked at or made, on every
+// platform: a test makes it sleep as a slow share would. Null: nothing is called.
+extern void (*beforeSave)(const std::filesystem::path& path);
+}  // namespace quillon::testing_hooks
+
 #ifndef _WIN32
 #include <sys/types.h>
 

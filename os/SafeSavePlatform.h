@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "SafeSave.h"
+
 namespace quillon::save_detail {
 
 // A short, hidden, unused-looking name for a temporary file. Short, so that a temporary
@@ -21,7 +23,7 @@ constexpr int kTemporarySlots = 8;
 std::string TemporaryNameFor(const std::string& name, int slot);
 
 // Replaces the file at `path` with `bytes` as SaveTextFile promises, the bytes already
-// in the file's form (CR LF line ends).
-void SaveBytes(const std::filesystem::path& path, const std::string& bytes);
+// in the file's form (CR LF line ends), asking `control` (null: none) as SaveControl says.
+void SaveBytes(const std::filesystem::path& path, const std::string& bytes, SaveControl* control);
 
 }  // namespace quillon::save_detail

@@ -124,17 +124,23 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 bool SharedFolder(const struct stat& folder) { return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH); }
 
-// The kernel's protected-symlinks rule (fs.protected_symlinks = 1): in a sticky,
-// world-writable folder such as /tmp, a link is followed only when it belongs to the
-// follower or to the folder's owner. Another user's link there may point anywhere the
-// victim can write. In a world-writable folder that is not sticky, which the kernel does
-// not protect, anyone may replace any link, the owner's too: a link there is followed only
-// when it is the follower's own or the folder is.
-bool MayFollow(const struct stat& link, const struct stat& folder) {
-    if (!(folder.st_mode & S_IWOTH)) return true;
+// A folder where users other than its owner may make and replace names: group- or
+// world-writable, sticky or not.
+bool OthersMayWrite(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Whether a link met on the way may be followed. In a folder that other users may write,
+// another user's link may point anywhere the user can write (the user's ~/.bashrc), and
+// in one that is not sticky anyone there may replace anyone's link. So there a link is
+// followed at once only when it is the user's own (nobody else can make a link the
+// user's) or the folder is; anyone else's link only to what its owner owns
+// (FollowIfOwnersTarget: the walk checks the owner of what the link leads to). This holds
+// the kernel's protected-symlinks rule and more, whatever the machine's setting.
+enum class Follow { Yes, IfOwnersTarget };
+Follow MayFollow(const struct stat& link, const struct stat& folder) {
+    if (!OthersMayWrite(folder)) return Follow::Yes;
     const uid_t user = ::geteuid();
-    if (link.st_uid == user || folder.st_uid == user) return true;
-    return SharedFolder(folder) && link.st_uid == folder.st_uid;
+    if (link.st_uid == user || folder.st_uid == user) return Follow::Yes;
+    return Follow::IfOwnersTarget;
 }
 
 // The names of a path, in order; `absolute` tells whether it starts at the root.
@@ -187,7 +193,25 @@ Target Walk(const fs::path& path) {
     target.folder = Fd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!target.folder) WriteFailed(path, errno);
     int links = 0;
+    // Links followed on the condition that what they lead to is their owner's: reached
+    // once the names left are down to `names` again.
+    struct OwnersTarget {
+        std::size_t names;
+        uid_t owner;
+    };
+    std::vector<OwnersTarget> owned;
+    // What was reached (the folder held, or the file found) where a link's names have all
+    // been walked must be its owner's.
+    const auto reached = [&](const struct stat* found) {
+        while (!owned.empty() && names.size() <= owned.back().names) {
+            struct stat held {};
+            if (!found && ::fstat(target.folder.get(), &held) != 0) WriteFailed(path, errno);
+            if ((found ? found : &held)->st_uid != owned.back().owner) Fail(FileError::Kind::UnsafeLink, path, EACCES);
+            owned.pop_back();
+        }
+    };
     while (!names.empty()) {
+        reached(nullptr);
         const std::string name = std::move(names.back());
         names.pop_back();
         if (name.empty()) continue;
@@ -196,6 +220,9 @@ Target Walk(const fs::path& path) {
         struct stat st {};
         if (!fd) {
             if (errno == ENOENT && last && name != "." && name != "..") {
+                // A link whose owner's file is not there would have the save make one
+                // where that owner chose.
+                if (!owned.empty()) Fail(FileError::Kind::UnsafeLink, path, EACCES);
                 target.name = name;
                 break;  // no such file (yet)
             }
@@ -206,7 +233,7 @@ Target Walk(const fs::path& path) {
             if (++links > kMaxLinks) WriteFailed(path, ELOOP);
             struct stat folder {};
             if (::fstat(target.folder.get(), &folder) != 0) WriteFailed(path, errno);
-            if (!MayFollow(st, folder)) Fail(FileError::Kind::UnsafeLink, path, EACCES);
+            if (MayFollow(st, folder) == Follow::IfOwnersTarget) owned.push_back({names.size(), st.st_uid});
             const std::string to = LinkTarget(fd.get());
             if (to.empty()) WriteFailed(path, ENOENT);
             bool fromRoot = false;
@@ -221,6 +248,7 @@ Target Walk(const fs::path& path) {
             continue;
         }
         if (last && name != "." && name != "..") {
+            reached(&st);
             target.name = name;
             target.exists = true;
             target.st = st;
@@ -229,6 +257,7 @@ Target Walk(const fs::path& path) {
         if (!S_ISDIR(st.st_mode)) WriteFailed(path, ENOTDIR);
         target.folder = std::move(fd);
     }
+    reached(nullptr);  // a path that ends at a folder
     // A path that ends at a folder ("a/..", a link to "dir/").
     if (target.name.empty()) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
     if (::fstat(target.folder.get(), &target.folderStat) != 0) WriteFailed(path, errno);
@@ -237,13 +266,19 @@ Target Walk(const fs::path& path) {
 
 // Opens the existing file the walk found, and checks it against the rules for a file in
 // a shared folder.
-void OpenExisting(const fs::path& path, Target& target) {
+void OpenExisting(const fs::path& path, Target& target, bool otherNamesAllowed) {
     if (!S_ISREG(target.st.st_mode)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
     // The protected-hardlinks rule, whatever the machine's setting: in a sticky shared
     // folder a second name can be made by anyone to any file they can see, and a file of
     // another user's there may be that user's trap.
     if (SharedFolder(target.folderStat) && (target.st.st_nlink > 1 || target.st.st_uid != ::geteuid()))
         Fail(FileError::Kind::UnsafeSharedFile, path, EPERM);
+    // In any other folder that other users may write, a file with more than one name may be
+    // a colleague's second name for a file of the user's elsewhere (the user's ~/.bashrc),
+    // which a rewrite in place would change: only once the user has been asked.
+    if (OthersMayWrite(target.folderStat) && target.st.st_nlink > 1 && !otherNamesAllowed)
+        throw FileError(FileError::Kind::OtherNamesInSharedFolder, path.u8string(), {},
+                        static_cast<std::size_t>(target.st.st_nlink));
     const int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int fd = ::openat(target.folder.get(), target.name.c_str(), O_RDWR | flags);
     target.readable = fd >= 0;
@@ -452,7 +487,8 @@ enum class Replaced { Done, RewriteInPlace };
 // Writes a temporary file in the target's folder and renames it over the target. Returns
 // RewriteInPlace, with nothing changed, where the new file cannot carry the old one's
 // owner, group or attributes.
-Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, int listable, const std::string& bytes) {
+Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, int listable, const std::string& bytes,
+                                 SaveControl* control) {
     const int folder = target.folder.get();
     // A new file gets the mode any new file gets (0666 less the mask, or the folder's
     // default access list); an old file's is given to it once it is written.
@@ -482,6 +518,7 @@ Replaced ReplaceThroughTemporary(const fs::path& shown, const Target& target, in
     }
     if (const int error = Sync(temp.fd.get())) fail(error);
     if (!Unchanged(target)) fail(EAGAIN);
+    if (control && !control->BeginChange()) fail(ECANCELED);  // called off: the file stays as it was
     if (!target.exists && temp.name.empty()) {
         // A new file, complete and unnamed: it gets its name in one step, which fails
         // where anything has been put there since the walk, a link included.
@@ -578,7 +615,8 @@ void CheckSpace(const fs::path& shown, int fd, std::uintmax_t oldSize, std::uint
 // (other names of the file keep what was written: OtherNamesHalfWritten); a crash leaves
 // the copy. So the file's name holds its old bytes, or its new bytes, or the copy holds the
 // old ones. Where the copy cannot be made, nothing is touched.
-void RewriteInPlace(const fs::path& shown, const Target& target, int listable, const std::string& bytes) {
+void RewriteInPlace(const fs::path& shown, const Target& target, int listable, const std::string& bytes,
+                    SaveControl* control) {
     const int folder = target.folder.get();
     const std::string backupName = SaveBackupName(target.name);
     // Without reading the old bytes they could not be copied.
@@ -616,6 +654,11 @@ void RewriteInPlace(const fs::path& shown, const Target& target, int listable, c
     // The copy's name must reach the disk before the file changes. A folder that cannot
     // be read cannot be flushed: there the copy's data is on the disk, its name may not be.
     if (listable >= 0 && (error = SyncFolder(listable)) != 0) refuse(error);
+    if (control && !control->BeginChange()) {  // called off: the file stays as it was
+        ::unlinkat(folder, backupName.c_str(), 0);
+        if (listable >= 0) SyncFolder(listable);
+        WriteFailed(shown, ECANCELED);
+    }
 
     error = ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
     if (!error) error = WriteAll(fd, bytes.data(), bytes.size());
@@ -648,10 +691,10 @@ void RewriteInPlace(const fs::path& shown, const Target& target, int listable, c
 
 }  // namespace
 
-void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
+void save_detail::SaveBytes(const fs::path& path, const std::string& bytes, SaveControl* control) {
     Target target = Walk(path);
     if (testing_hooks::afterWalk) testing_hooks::afterWalk();
-    if (target.exists) OpenExisting(path, target);
+    if (target.exists) OpenExisting(path, target, control && control->otherNamesAllowed);
 
     // The folder open for reading, to flush it; a folder that takes new files but may not
     // be read (a drop box, mode 1733) is not flushed.
@@ -678,9 +721,10 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
     }
 
     // Another name of the file would keep the old content after a rename.
-    if (target.st.st_nlink <= 1 && ReplaceThroughTemporary(path, target, listable.get(), bytes) == Replaced::Done)
+    if (target.st.st_nlink <= 1 &&
+        ReplaceThroughTemporary(path, target, listable.get(), bytes, control) == Replaced::Done)
         return;
-    RewriteInPlace(path, target, listable.get(), bytes);
+    RewriteInPlace(path, target, listable.get(), bytes, control);
 }
 
 namespace {
@@ -746,7 +790,9 @@ LeftoverBackup FindLeftoverBackup(const fs::path& path) {
 
 void RestoreLeftoverBackup(const fs::path& path, const FileStamp& seen) {
     Target target = Walk(path);
-    if (target.exists) OpenExisting(path, target);
+    // The user chose to put the old bytes back, under every name the file had before the
+    // save that was cut short.
+    if (target.exists) OpenExisting(path, target, true);
     Fd listable(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // A save of the file running now holds its lock and has its own copy there.
     if (target.exists) Lock(path, target.file.get());
@@ -767,7 +813,7 @@ void RestoreLeftoverBackup(const fs::path& path, const FileStamp& seen) {
     // give, rewritten in place. In place, the copy is kept until the file is on the disk, so
     // a failure or a crash leaves the copy as it was.
     if (target.st.st_nlink > 1 ||
-        ReplaceThroughTemporary(path, target, listable.get(), bytes) == Replaced::RewriteInPlace) {
+        ReplaceThroughTemporary(path, target, listable.get(), bytes, nullptr) == Replaced::RewriteInPlace) {
         const int fd = target.file.get();
         int error = ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
         if (!error) error = WriteAll(fd, bytes.data(), bytes.size());
@@ -780,7 +826,7 @@ void RestoreLeftoverBackup(const fs::path& path, const FileStamp& seen) {
 
 void DiscardLeftoverBackup(const fs::path& path, const FileStamp& seen) {
     Target target = Walk(path);
-    if (target.exists) OpenExisting(path, target);
+    if (target.exists) OpenExisting(path, target, true);  // the file is not written
     Fd listable(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // The copy of a rewrite in place running now is not left over: its save holds the lock.
     if (target.exists) Lock(path, target.file.get());

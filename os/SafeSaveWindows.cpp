@@ -14,6 +14,7 @@
 // there, by file identity, and puts the old file back under its name from the backup name
 // where it has moved; where even that fails, the error names the backup.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <iterator>
 #include <string>
@@ -278,7 +279,7 @@ After Settle(const fs::path& shown, const Old& old, const std::wstring& temp, co
 // interrupted save stops the save until the user has decided about it, all before any
 // temporary file is made. Paths reach the API in their long form (ApiPath), so a path
 // longer than 260 characters is saved like any other.
-void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
+void save_detail::SaveBytes(const fs::path& path, const std::string& bytes, SaveControl* control) {
     Old old;
     old.path = ApiPath(path);
     if (IsDevicePath(old.path)) throw FileError(FileError::Kind::NotRegularFile, path.u8string());
@@ -326,6 +327,11 @@ void save_detail::SaveBytes(const fs::path& path, const std::string& bytes) {
     if (error) {
         DeleteFileW(temp.c_str());
         WriteFailed(path, error);
+    }
+    // A save called off meanwhile leaves the file as it was.
+    if (control && !control->BeginChange()) {
+        DeleteFileW(temp.c_str());
+        throw FileError(FileError::Kind::CannotWrite, path.u8string(), {ECANCELED, std::generic_category()});
     }
 
     if (!exists) {

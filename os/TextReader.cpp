@@ -15,6 +15,7 @@ namespace quillon {
 namespace testing_hooks {
 void (*beforeOpen)(const fs::path&) = nullptr;
 int (*readErrno)() = nullptr;
+bool wholeSecondTimes = false;
 }  // namespace testing_hooks
 
 namespace {
@@ -39,6 +40,7 @@ TextReader::TextReader(const TextSource& source, std::size_t maxLine)
     left_ = size_ = file_->Size();
     // A stream's end is only known once a read finds it.
     if (stream_) left_ = UINTMAX_MAX;
+    digesting_ = !stream_ && !file_->Stamp().settled;
     buffer_.reset(new char[std::min<std::uintmax_t>(kBlockBytes, std::max<std::uintmax_t>(left_, 1))]);
 }
 
@@ -72,6 +74,7 @@ bool TextReader::Fill() {
                 throw FileError(FileError::Kind::CannotRead, path_, {e, std::generic_category()});
         }
         len_ = ask ? file_->Read(buffer_.get(), ask) : 0;
+        if (digesting_) digest_.Add(buffer_.get(), len_);
         if (stream_)
             left_ = len_ == 0 ? 0 : left_;
         else

@@ -87,6 +87,10 @@ public:
     // Another user's file at the name of the copy a rewrite in place keeps beside the file,
     // which was passed over; empty when none.
     const std::string& ForeignBackup() const;
+    // The digest of the bytes taken from a file whose stamp is not settled (see
+    // FileStamp::settled), by which a later look can tell a change the stamp cannot;
+    // empty for any other.
+    const ByteDigest& Digest() const { return digest_; }
 
 private:
     template <typename Sink> bool NextLine(Sink&& sink);
@@ -112,6 +116,8 @@ private:
     std::string text_;    // the line being read
     bool ended_ = false;  // end of the file or a 1A byte seen
     bool checked_ = false;  // CheckUnchanged done
+    bool digesting_ = false;  // the stamp is not settled: the bytes taken go to digest_
+    ByteDigest digest_;
 };
 
 }  // namespace quillon

@@ -14,6 +14,10 @@ extern void (*beforeOpen)(const std::filesystem::path& path);
 // Asked before each read from an opened file: a nonzero errno makes that read fail with
 // it, as a failing disk or network share would.
 extern int (*readErrno)();
+// Makes every file stamp keep only the whole seconds of the file's times, as a file system
+// with coarse times reports them: a change within the same second then leaves the stamp
+// as it is, which no file system with fine times lets a test bring about.
+extern bool wholeSecondTimes;
 #ifndef _WIN32
 // Stands for flock(2) in the readers, with its errno reporting: a test makes it fail as a
 // file system without locks does.

@@ -73,62 +73,120 @@ int WidestColumn(const QFontMetricsF& metrics) {
     return std::max(1, static_cast<int>(narrowest * ChannelGridModel::kMostShownCharacters) - 1);
 }
 
-// A file read off the event loop: the copy of the document it is read against (a load keeps
-// what the rows held before), and what the read gave, once `done`. The copy outlives the
-// opening, which gives its rows back to it.
-struct Reading {
-    std::shared_ptr<const Document> document;
-    std::optional<Document::Opening> opening;
+// Work off the event loop: what it threw, once `done`.
+struct Aside {
     std::exception_ptr error;
     std::atomic<bool> done{false};
 };
 
-// How long a read may take before a progress window shows (and the event loop runs again):
-// a local file is read by then, without a window flashing up.
-constexpr auto kReadingShownAfter = std::chrono::milliseconds(50);
+// How long work aside may take before a progress window shows (and the event loop runs
+// again): a local file is read or saved by then, without a window flashing up.
+constexpr auto kAsideShownAfter = std::chrono::milliseconds(50);
 
-// Runs `read` against a copy of `document` on a thread of its own, so that a slow or hung
-// file system never freezes the window; after a moment, a progress window shows that the
-// user can cancel. Returns the finished read, or null when cancelled: the document and the
-// window are then as they were, and the read, which no system call lets be stopped, goes on
-// by itself to its end and is dropped. A read that failed rethrows its error.
-std::shared_ptr<Reading> ReadAside(QWidget* parent, const Document& document, const QString& path,
-                                   std::function<Document::Opening(const Document&)> read) {
-    auto reading = std::make_shared<Reading>();
-    reading->document = std::make_shared<const Document>(document);
-    std::thread([reading, read = std::move(read)] {
+// Runs `work` on a thread of its own, so that a slow or hung file system never freezes the
+// window; after a moment a progress window shows `text` (its object name `name`) that the
+// user can cancel. A cancel asks `callOff`: true, the work is dropped (it goes on by itself
+// to its end, since no system call lets it be stopped) and WorkAside returns false; false,
+// the work can no longer be stopped, and the window shows `finishing`, without its cancel
+// button, until it ends (`tooLate` then tells). Returns true once the work has ended; what it
+// threw is rethrown.
+bool WorkAside(QWidget* parent, const QString& text, const char* name, std::function<void()> work,
+               const std::function<bool()>& callOff = [] { return true; }, const QString& finishing = {},
+               bool* tooLate = nullptr) {
+    auto aside = std::make_shared<Aside>();
+    std::thread([aside, work = std::move(work)] {
         try {
-            reading->opening.emplace(read(*reading->document));
+            work();
         } catch (...) {
-            reading->error = std::current_exception();
+            aside->error = std::current_exception();
         }
-        reading->done.store(true, std::memory_order_release);
+        aside->done.store(true, std::memory_order_release);
     }).detach();
-    const auto shownAt = std::chrono::steady_clock::now() + kReadingShownAfter;
-    while (!reading->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < shownAt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!reading->done.load(std::memory_order_acquire)) {
-        QProgressDialog progress(
-            QString::fromStdString(ReadingProgressText(QDir::toNativeSeparators(path).toStdString())),
-            QStringLiteral("キャンセル"), 0, 0, parent);
-        progress.setObjectName(QStringLiteral("ReadingProgress"));
+    const auto done = [&] { return aside->done.load(std::memory_order_acquire); };
+    const auto shownAt = std::chrono::steady_clock::now() + kAsideShownAfter;
+    while (!done() && std::chrono::steady_clock::now() < shownAt) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!done()) {
+        QProgressDialog progress(text, QStringLiteral("キャンセル"), 0, 0, parent);
+        progress.setObjectName(QLatin1String(name));
         progress.setWindowTitle(QStringLiteral(QUILLON_TITLE));  // as the message boxes
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
         progress.setAutoReset(false);
         QEventLoop loop;
         QTimer poll;
+        bool cancelled = false;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (reading->done.load(std::memory_order_acquire) || progress.wasCanceled()) loop.quit();
+            if (done()) loop.quit();
         });
-        QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+            if (cancelled || done()) return;
+            if (callOff()) {
+                cancelled = true;
+                loop.quit();
+                return;
+            }
+            // Too late to leave the file as it was: the window says so and waits. (The
+            // button goes once its click is over: it is the sender.)
+            if (tooLate) *tooLate = true;
+            QTimer::singleShot(0, &progress, [&] {
+                progress.setCancelButton(nullptr);
+                progress.setLabelText(finishing);
+                progress.show();
+            });
+        });
         poll.start(20);
         progress.show();
         loop.exec();
-        if (progress.wasCanceled() || !reading->done.load(std::memory_order_acquire)) return nullptr;  // cancelled
+        if (cancelled) return false;
     }
-    if (reading->error) std::rethrow_exception(reading->error);
+    if (aside->error) std::rethrow_exception(aside->error);
+    return true;
+}
+
+// A file read off the event loop: the copy of the document it is read against (a load keeps
+// what the rows held before), and what the read gave. The copy outlives the opening, which
+// gives its rows back to it.
+struct Reading {
+    std::shared_ptr<const Document> document;
+    std::optional<Document::Opening> opening;
+};
+
+// Runs `read` against a copy of `document` off the event loop (see WorkAside). Returns the
+// finished read, or null when cancelled: the document and the window are then as they were,
+// and the read is dropped. A read that failed rethrows its error.
+std::shared_ptr<Reading> ReadAside(QWidget* parent, const Document& document, const QString& path,
+                                   std::function<Document::Opening(const Document&)> read) {
+    auto reading = std::make_shared<Reading>();
+    reading->document = std::make_shared<const Document>(document);
+    const QString text =
+        QString::fromStdString(ReadingProgressText(QDir::toNativeSeparators(path).toStdString()));
+    if (!WorkAside(parent, text, "ReadingProgress",
+                   [reading, read = std::move(read)] { reading->opening.emplace(read(*reading->document)); }))
+        return nullptr;
     return reading;
+}
+
+// A save written off the event loop: what it writes was taken from the document before.
+struct Writing {
+    explicit Writing(Document::Saving s) : saving(std::move(s)) {}
+    Document::Saving saving;
+    Document::Saving::Outcome outcome = Document::Saving::Outcome::CalledOff;
+    bool tooLate = false;  // cancelled once the save had begun to put its bytes in place
+};
+
+// Writes `saving` off the event loop (see WorkAside): a cancel calls the save off, leaving
+// the file as it was, unless it has begun to change the file, which it then finishes.
+// Returns what the write did (CalledOff when cancelled). A write that failed rethrows its
+// error; the document is left to the caller.
+std::shared_ptr<Writing> WriteAside(QWidget* parent, Document::Saving saving, const QString& path) {
+    auto writing = std::make_shared<Writing>(std::move(saving));
+    const std::string shown = QDir::toNativeSeparators(path).toStdString();
+    if (!WorkAside(
+            parent, QString::fromStdString(SavingProgressText(shown)), "SavingProgress",
+            [writing] { writing->outcome = writing->saving.Write(); }, [writing] { return writing->saving.CallOff(); },
+            QString::fromStdString(SavingFinishesText(shown)), &writing->tooLate))
+        writing->outcome = Document::Saving::Outcome::CalledOff;
+    return writing;
 }
 
 // Shows a value in its label; screen readers get it as the label's description, its name
@@ -510,26 +568,48 @@ bool TOpen::SaveDocument() {
         const QString chosen = SaveDialog1->FileName;
         const std::filesystem::path completed = Document::SavePathFor(ToPath(chosen));
         const QString path = QString::fromStdU16String(completed.u16string());
+        const std::string shown = QDir::toNativeSeparators(path).toStdString();
         // The dialog asked about overwriting only the name chosen in it.
         if (Document::WouldReplaceUnasked(ToPath(chosen), completed) &&
-            !AskYesNo(this, QString::fromStdString(ReplaceQuestion(QDir::toNativeSeparators(path).toStdString())))) {
+            !AskYesNo(this, QString::fromStdString(ReplaceQuestion(shown)))) {
             SaveDialog1->FileName = offered;  // a refused name is not offered again
             return;
         }
-        // The file loaded (or saved) here that another user or program changed since: their
-        // work is not overwritten unasked.
-        bool overwrite = false;
-        if (document_.ChangedOnDisk(completed)) {
-            switch (AskAboutChangedFile(
-                this, QString::fromStdString(ChangedSinceReadQuestion(QDir::toNativeSeparators(path).toStdString())))) {
-            case ChangedFileAnswer::Overwrite: overwrite = true; break;
-            case ChangedFileAnswer::LoadTheirs: reload = path; return;
-            case ChangedFileAnswer::Cancel: return;
+        // Written off the event loop; the document changes only once the file is saved.
+        // What the save may not do unasked is asked, and the save made again.
+        Document::SaveConsent consent;
+        for (;;) {
+            // A copy of the file's old bytes that a save cut short left beside it is settled
+            // with the user first.
+            std::shared_ptr<Writing> writing;
+            if (!SettlingLeftover(completed,
+                                  [&] { writing = WriteAside(this, document_.PrepareSave(completed, consent), path); }))
+                return;
+            switch (writing->outcome) {
+            case Document::Saving::Outcome::Saved:
+                document_.Saved(writing->saving);
+                saved = true;
+                SetLabel(Label9, QDir::toNativeSeparators(path));
+                if (writing->tooLate) ShowInformationBox(this, QString::fromStdString(SavedBeforeCancelMessage(shown)));
+                return;
+            case Document::Saving::Outcome::CalledOff: return;  // the file is as it was
+            case Document::Saving::Outcome::ChangedSinceRead:
+                // The file loaded (or saved) here that another user or program changed
+                // since: their work is not overwritten unasked.
+                switch (AskAboutChangedFile(this, QString::fromStdString(ChangedSinceReadQuestion(shown)))) {
+                case ChangedFileAnswer::Overwrite: consent.overwriteChanged = true; continue;
+                case ChangedFileAnswer::LoadTheirs: reload = path; return;
+                case ChangedFileAnswer::Cancel: return;
+                }
+                return;
+            case Document::Saving::Outcome::OtherNames:
+                if (!AskYesNo(this, QString::fromStdString(OtherNamesQuestion(shown, writing->saving.OtherNames()))))
+                    return;
+                consent.rewriteOtherNames = true;
+                continue;
             }
+            return;
         }
-        if (!SettlingLeftover(completed, [&] { document_.Save(completed, overwrite); })) return;
-        saved = true;
-        SetLabel(Label9, QDir::toNativeSeparators(path));
     });
     if (!reload.isEmpty()) LoadConfigFrom(reload);
     return saved;

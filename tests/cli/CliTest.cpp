@@ -374,6 +374,29 @@ TEST_F(Cli, SetEditsInPlaceAndKeepsEveryOtherByte) {
     EXPECT_EQ(Read("全部.txt"), Read("構成.txt"));
 }
 
+// A file with a second name in a folder others may write (a colleague may have made it, to
+// a file of the user's elsewhere) is rewritten by set only with --force.
+TEST_F(Cli, SetRewritesAFileWithMoreNamesInAGroupFolderOnlyWithForce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX folder modes";
+#else
+    fs::create_directory(Path("group"));
+    fs::permissions(Path("group"), fs::perms::group_write, fs::perm_options::add);
+    const std::string config = ConfigFile(Rig(), "TTTTTTTTTTTT");
+    Write("group/構成.txt", config);
+    fs::create_hard_link(Path("group/構成.txt"), Path("別名.txt"));
+    const auto before = Contents(dir_.path());
+    ProgramRun run = Run({"set", "group/構成.txt", "--convert", "1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("ハードリンク、全部で 2 個の名前"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+    EXPECT_EQ(Contents(dir_.path()), before);
+    run = Run({"set", "group/構成.txt", "--convert", "1", "--force"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Read("別名.txt"), ConfigFile(Rig(), "CTTTTTTTTTTT"));
+#endif
+}
+
 TEST_F(Cli, AReadOnlyTargetIsLeftAlone) {
 #ifndef _WIN32
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";

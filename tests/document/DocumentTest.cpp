@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,7 +20,10 @@
 #include "DocumentHooks.h"
 #include "FileBytes.h"
 #include "FileError.h"
+#include "FileStamp.h"
+#include "HookGuard.h"
 #include "TempDir.h"
+#include "TextReaderHooks.h"
 
 namespace quillon {
 namespace {
@@ -489,6 +493,75 @@ TEST(Document, AFileAColleagueChangedSinceItWasReadIsNotOverwrittenUnasked) {
         d.Toggle(2);
         EXPECT_FALSE(d.ChangedOnDisk(file));
         EXPECT_NO_THROW(d.Save(file));
+    }
+}
+
+// Rewrites `file` in place with bytes of the same size, `other` or its own, and sets its
+// last write time back, as a quick program would leave it within one tick of the clock.
+void RewriteInPlaceKeepingTheTime(const std::filesystem::path& file, bool other) {
+    std::string bytes = ReadBytes(file);
+    if (other) bytes[bytes.size() - 3] ^= 1;  // the last channel's unit
+    const auto time = std::filesystem::last_write_time(file);
+    std::FILE* f = std::fopen(file.string().c_str(), "r+b");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::filesystem::last_write_time(file, time);
+}
+
+// On a file system whose times are too coarse to tell a change made within the same tick
+// as the read or the save (the seam keeps whole seconds), the file's bytes tell it: a
+// same-size rewrite of other bytes in that second is a change, one of the same bytes none.
+TEST(Document, AChangeTheFilesTimesCannotShowIsToldByItsBytes) {
+    testing::HookGuard guard(testing_hooks::wholeSecondTimes);
+    testing_hooks::wholeSecondTimes = true;
+    const struct {
+        const char* name;
+        bool afterSave;  // the document's own save, not its load, is what the file is compared with
+        bool otherBytes;
+    } cases[] = {
+        {"other bytes after a load", false, true},
+        {"the same bytes after a load", false, false},
+        {"other bytes after a save", true, true},
+        {"the same bytes after a save", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir / "shared.txt";
+        WriteBytes(file, ConfigLines(3));
+        // All of it within one second of the file's times, tried again where a second ended
+        // in between (a loaded machine).
+        bool oneSecond = false;
+        Document d;
+        for (int attempt = 0; attempt < 5 && !oneSecond; ++attempt) {
+            using namespace std::chrono;
+            while (duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000 > 100)
+                std::this_thread::sleep_for(milliseconds(5));
+            d.LoadConfigFile(file);
+            if (c.afterSave) {
+                d.Toggle(1);
+                d.Save(file);
+            }
+            const FileStamp before = StampOf(file);
+            RewriteInPlaceKeepingTheTime(file, c.otherBytes);
+            oneSecond = StampOf(file) == before;
+        }
+        ASSERT_TRUE(oneSecond) << "no rewrite within the second of the read on this machine";
+        EXPECT_EQ(d.ChangedOnDisk(file), c.otherBytes);
+        const std::string theirs = ReadBytes(file);
+        d.Toggle(2);
+        if (c.otherBytes) {
+            try {
+                d.Save(file);
+                ADD_FAILURE() << "overwritten unasked";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), FileError::Kind::ChangedSinceRead);
+            }
+            EXPECT_EQ(ReadBytes(file), theirs);
+        } else {
+            EXPECT_NO_THROW(d.Save(file));
+        }
     }
 }
 

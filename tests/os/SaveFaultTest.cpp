@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -38,6 +39,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "ChannelTable.h"
@@ -62,6 +64,14 @@ std::string WithCrLf(const std::string& text) {
     std::string bytes;
     for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return bytes;
+}
+
+// SaveTextFile as the user, asked, allows it to rewrite a file with more than one name in a
+// folder others may write.
+void SaveAsked(const fs::path& file, const std::string& text) {
+    SaveControl control;
+    control.otherNamesAllowed = true;
+    SaveFileBytes(file, WithCrLf(text), &control);
 }
 
 // A text longer than one page of memory or one disk block, so that a partial write can
@@ -728,33 +738,46 @@ void MakeFile(const fs::path& file, const std::string& bytes, uid_t owner, gid_t
     chmod(file.c_str(), mode);
 }
 
-TEST(SaveRules, ALinkIsFollowedOnlyWhereTheProtectedSymlinksRuleWould) {
+TEST(SaveRules, ALinkInAFolderOthersMayWriteLeadsOnlyToItsOwnersFiles) {
     // Another user plants /shared/out.txt -> the victim's start-up file; the victim saves
-    // "out.txt" there. The rule of the kernel's fs.protected_symlinks holds whatever the
-    // machine's setting: in a sticky world-writable folder only a link of the user's own
-    // or of the folder's owner is followed.
+    // "out.txt" there. In a folder that others may write (group- or world-writable, sticky
+    // or not) a link is followed where it or the folder is the user's, and anyone else's
+    // only to a file of the link's owner: more than the kernel's fs.protected_symlinks,
+    // whatever the machine's setting.
     SKIP_UNLESS_ROOT();
     struct Case {
         const char* name;
         uid_t folderOwner;
-        mode_t folderMode;
+        mode_t folderMode;  // the folder's group is the shared group
         uid_t linkOwner;
         bool targetExists;
         bool followed;
         bool folderLink = false;  // the link names the victim's folder, and the save goes through it
+        uid_t targetOwner = kVictim;
     } cases[] = {
         {"another user's link in a sticky shared folder", 0, 01777, kAttacker, true, false},
         {"another user's dangling link in a sticky shared folder", 0, 01777, kAttacker, false, false},
         {"the user's own link", 0, 01777, kVictim, true, true},
         {"the user's own dangling link", 0, 01777, kVictim, false, true},
-        {"a link of the folder's owner", 0, 01777, 0, true, true},
-        {"a link of the owner of a sticky folder the owner made", kAttacker, 01777, kAttacker, true, true},
-        {"another user's link in a folder that is not world-writable", 0, 0755, kAttacker, true, true},
+        {"a link of the folder's owner to the user's file", 0, 01777, 0, true, false},
+        {"a link of the folder's owner to a file of its own", 0, 01777, 0, true, true, false, 0},
+        {"a link of the owner of a sticky folder the owner made", kAttacker, 01777, kAttacker, true, false},
+        {"another user's link to a file of their own in a sticky shared folder", 0, 01777, kAttacker, true, true,
+         false, kAttacker},
+        {"another user's link in a folder others may not write", 0, 0755, kAttacker, true, true},
         {"another user's link in a world-writable folder that is not sticky", 0, 0777, kAttacker, true, false},
         {"the folder owner's link in a world-writable folder that is not sticky", kAttacker, 0777, kAttacker, true,
          false},
         {"another user's link in the user's own world-writable folder", kVictim, 0777, kAttacker, true, true},
+        {"a colleague's link in a group folder", 0, 0775, kAttacker, true, false},
+        {"a colleague's link in a sticky group folder", 0, 01775, kAttacker, true, false},
+        {"a colleague's dangling link in a group folder", 0, 0775, kAttacker, false, false},
+        {"a colleague's link to a file of their own in a group folder", 0, 0775, kAttacker, true, true, false,
+         kAttacker},
+        {"the user's own link in a group folder", 0, 0775, kVictim, true, true},
+        {"a colleague's link in the user's own group folder", kVictim, 0775, kAttacker, true, true},
         {"another user's link to a folder in a sticky shared folder", 0, 01777, kAttacker, true, false, true},
+        {"a colleague's link to the user's folder in a group folder", 0, 0775, kAttacker, true, false, true},
         {"the user's own link to a folder in a sticky shared folder", 0, 01777, kVictim, true, true, true},
     };
     for (const Case& c : cases) {
@@ -762,9 +785,13 @@ TEST(SaveRules, ALinkIsFollowedOnlyWhereTheProtectedSymlinksRuleWould) {
         TempDir dir;
         chmod(dir.path().c_str(), 0755);
         MakeFolder(dir / "shared", c.folderOwner, c.folderMode);
+        chown((dir / "shared").c_str(), c.folderOwner, kShared);
+        chmod((dir / "shared").c_str(), c.folderMode);
         MakeFolder(dir / "home", kVictim, 0755);
         const fs::path profile = dir / "home" / ".bash_profile";
-        if (c.targetExists) MakeFile(profile, "victim's own\n", kVictim, kVictim, 0644);
+        // Another owner's file is one the victim may write, so that only the rule stops it.
+        if (c.targetExists)
+            MakeFile(profile, "victim's own\n", c.targetOwner, c.targetOwner, c.targetOwner == kVictim ? 0644 : 0666);
         const fs::path link = dir / "shared" / (c.folderLink ? "folder" : "out.txt");
         fs::create_symlink(c.folderLink ? dir / "home" : profile, link);
         ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
@@ -870,7 +897,7 @@ TEST(SaveRules, OwnerGroupModeAndHardLinksAreKept) {
         {"root over another user's file", 0, 0, 0755, kVictim, kVictim, 0640, false},
         {"a group member in a setgid shared folder over a colleague's file", kColleague, kColleague, 02775, kAttacker,
          kShared, 0664, false},
-        {"a file with two names", kVictim, kVictim, 0777, kVictim, kVictim, 0644, true},
+        {"a file with two names", kVictim, kVictim, 0755, kVictim, kVictim, 0644, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -878,6 +905,9 @@ TEST(SaveRules, OwnerGroupModeAndHardLinksAreKept) {
         chmod(dir.path().c_str(), 0755);
         fs::create_directories(dir / "shared");
         chown((dir / "shared").c_str(), 0, kShared);
+        // A file with two names is kept as it is in a folder only its owner, the user, may
+        // write; in one others may write it is not rewritten unasked.
+        if (c.secondLink) chown((dir / "shared").c_str(), c.saver, kShared);
         chmod((dir / "shared").c_str(), c.folderMode);
         const fs::path file = dir / "shared" / "out.txt";
         MakeFile(file, kOld, c.fileOwner, c.fileGroup, c.fileMode);
@@ -1245,7 +1275,7 @@ TEST(SaveRules, ABackupCountsOnlyWhenItCanBeOurs) {
         }
         if (c.refused) {
             try {
-                SaveTextFile(file, "new\n");
+                SaveAsked(file, "new\n");
                 ADD_FAILURE() << "saved";
             } catch (const FileError& e) {
                 EXPECT_EQ(e.kind(), *c.refused) << e.what();
@@ -1253,7 +1283,7 @@ TEST(SaveRules, ABackupCountsOnlyWhenItCanBeOurs) {
             }
             EXPECT_EQ(ReadBytes(file), kOld);
         } else {
-            SaveTextFile(file, "new\n");
+            SaveAsked(file, "new\n");
             EXPECT_EQ(ReadBytes(file), "new\r\n");
         }
         EXPECT_EQ(ReadBytes(copy), "attacker's bytes\r\n");
@@ -1523,7 +1553,7 @@ KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::fu
     reset();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) {
-        SaveTextFile(file, newText);
+        SaveAsked(file, newText);
         reset();
     }
     const auto took =
@@ -1539,7 +1569,7 @@ KillCounts KillSaves(const fs::path& folder, const fs::path& file, const std::fu
             if (becomeSaver) becomeSaver();
             for (int n = 0; n == 0 || oldExists; ++n) {
                 try {
-                    SaveTextFile(file, n % 2 ? oldText : newText);
+                    SaveAsked(file, n % 2 ? oldText : newText);
                 } catch (...) {
                 }
             }
@@ -1733,6 +1763,134 @@ TEST(SaveRules, AFileWithOtherNamesOrOfAnotherUserInAStickySharedFolderIsRefused
             if (c.refused) return FailsLeavingAllAsItWas(dir.path(), save, FileError::Kind::UnsafeSharedFile);
             return Succeeds(save);
         }));
+    }
+}
+
+TEST(SaveRules, AFileWithMoreNamesInAFolderOthersMayWriteIsRewrittenOnlyWhenAllowed) {
+    // A colleague with write access to the folder may have made the second name, to a file
+    // of the user's elsewhere (protected_hardlinks off): a rewrite in place would change it.
+    // The user's own folders do as well as anyone's: only the folder's mode counts.
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool asked;  // refused unless allowed
+    } cases[] = {
+        {"a group folder", 0775, true},
+        {"a sticky group folder", 01775, true},
+        {"a setgid group folder", 02775, true},
+        {"a world-writable folder that is not sticky", 0777, true},
+        {"a folder only its owner may write", 0755, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool allowed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (allowed ? ", allowed" : ", not allowed"));
+            TempDir dir;
+            MakeFolder(dir / "home", geteuid(), 0755);
+            MakeFolder(dir / "group", geteuid(), c.folderMode);
+            const fs::path original = dir / "home" / ".bashrc", second = dir / "group" / "out.txt";
+            WriteBytes(original, kOld);
+            fs::create_hard_link(original, second);
+            SaveControl control;
+            control.otherNamesAllowed = allowed;
+            const auto save = [&] { SaveFileBytes(second, "new\r\n", &control); };
+            if (c.asked && !allowed) {
+                EXPECT_EQ(FailsLeavingAllAsItWas(dir.path(), save, FileError::Kind::OtherNamesInSharedFolder), "");
+                try {
+                    save();
+                } catch (const FileError& e) {
+                    EXPECT_EQ(e.number(), 2u);  // the names the file has
+                }
+                continue;
+            }
+            EXPECT_EQ(Succeeds(save), "");
+            EXPECT_EQ(ReadBytes(original), "new\r\n");
+            EXPECT_EQ(StatOf(second).st_nlink, 2u);
+        }
+    }
+}
+
+// Pauses the save running on another thread at one of its writes or flushes until the
+// test has called it off: `pauseAt` picks the call (its descriptor, and whether it is a
+// write or a flush).
+std::function<bool(int fd, bool write)> pauseAt;
+std::atomic<bool> paused{false}, released{false};
+void PauseHere(int fd, bool write) {
+    if (paused || !pauseAt || !pauseAt(fd, write)) return;
+    paused = true;
+    for (int i = 0; i < 1000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// A save is called off from another thread (the window's cancel): before it has begun to
+// change the file, the file stays as it was and nothing it made is left; once it has, it
+// goes on to its end and says so (the call-off fails), on both routes.
+TEST(SaveRules, ASaveCalledOffLeavesTheFileAsItWasUnlessItHadBegunToChangeIt) {
+    HookGuard guard(testing_hooks::writeFile, testing_hooks::syncFile);
+    testing_hooks::writeFile = [](int fd, const void* data, std::size_t size) {
+        PauseHere(fd, true);
+        return ::write(fd, data, size);
+    };
+    testing_hooks::syncFile = [](int fd) {
+        PauseHere(fd, false);
+        return ::fsync(fd);
+    };
+    const auto isFolder = [](int fd) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    const struct {
+        const char* name;
+        bool inPlace;  // the file has a second name: rewritten in place
+        bool late;     // called off after the file began to change
+    } cases[] = {
+        {"through a temporary, while the temporary is written", false, false},
+        {"in place, while the copy of the old bytes is written", true, false},
+        {"through a temporary, once the temporary has the file's name", false, true},
+        {"in place, while the file is overwritten", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "out.txt";
+        WriteBytes(file, kOld);
+        if (c.inPlace) fs::create_hard_link(file, dir / "second.txt");
+        const ino_t inode = StatOf(file).st_ino;
+        if (!c.late)
+            pauseAt = [](int, bool write) { return write; };
+        else if (!c.inPlace)
+            pauseAt = [&](int fd, bool write) { return !write && isFolder(fd); };  // the folder's flush after the rename
+        else
+            pauseAt = [inode](int fd, bool write) {
+                struct stat st {};
+                return write && fstat(fd, &st) == 0 && st.st_ino == inode;
+            };
+        paused = false;
+        released = false;
+        const auto before = Snapshot(dir.path());
+        SaveControl control;
+        std::string outcome;
+        std::thread save([&] {
+            try {
+                SaveFileBytes(file, LongText(), &control);
+                outcome = "saved";
+            } catch (const FileError& e) {
+                outcome = e.code() == Errno(ECANCELED) ? "called off" : e.what();
+            }
+        });
+        for (int i = 0; i < 1000 && !paused; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(paused);
+        const bool calledOff = control.CallOff();
+        released = true;
+        save.join();
+        pauseAt = nullptr;
+        EXPECT_EQ(calledOff, !c.late);
+        if (c.late) {
+            EXPECT_EQ(outcome, "saved");
+            EXPECT_EQ(ReadBytes(file), LongText());
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), c.inPlace ? 2 : 1);
+        } else {
+            EXPECT_EQ(outcome, "called off");
+            EXPECT_EQ(Snapshot(dir.path()), before);
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <thread>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <vector>
@@ -30,6 +31,7 @@
 #include "Messages.h"
 #include "OpenWindowFixture.h"
 #include "PathLabel.h"
+#include "SafeSaveHooks.h"
 #include "TextReaderHooks.h"
 
 namespace quillon {
@@ -541,6 +543,155 @@ TEST_F(UserWork, ASlowReadNeitherFreezesTheWindowNorChangesTheTableBeforeItEnds)
         }
     }
 }
+
+// A save seam that sleeps: a file system that takes this long before a save can begin.
+std::atomic<int> slowSaveMs{0};
+void SlowSave(const std::filesystem::path&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(slowSaveMs.load()));
+}
+
+// Clicks the cancel button of the progress window `name` where it shows; whether it did.
+bool CancelProgress(QWidget* window, const char* name) {
+    auto* progress = window->findChild<QProgressDialog*>(name);
+    if (!progress || !progress->isVisible()) return false;
+    for (QPushButton* button : progress->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("キャンセル")) QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// The event loop's longest pause while it runs, in ms: the longest gap between two ticks.
+class Pulse {
+public:
+    Pulse() {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, clock_.elapsed() - last_);
+            last_ = clock_.elapsed();
+        });
+        timer_.start(10);
+    }
+    qint64 Longest() const { return longest_; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+    qint64 last_ = 0, longest_ = 0;
+};
+
+// A slow save never freezes the window: it is written off the event loop, a progress window
+// shows after a moment and can be cancelled, leaving the file as it was and the changes
+// unsaved; the window counts the table as saved only once the file is.
+TEST_F(UserWork, ASlowSaveNeitherFreezesTheWindowNorCountsAsSavedBeforeItEnds) {
+    const char* seconds = std::getenv("QUILLON_SLOW_SAVE_SECONDS");  // 20 for the figure in the notes
+    const int slowMs = seconds ? std::atoi(seconds) * 1000 : 1500;
+    const std::filesystem::path file = dir / "c.txt";
+    const std::string old = kTitle + "\r\nloaded\r\nT,1,a,u\r\nC,2,b,u\r\n";
+    testing::HookGuard guard(testing_hooks::beforeSave);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        WriteBytes(file, old);
+        Load(file);
+        DoubleClickRow(1);
+        const QStringList before = VisibleState();
+        slowSaveMs = slowMs;
+        testing_hooks::beforeSave = SlowSave;
+        Pulse pulse;
+        bool progressShown = false, unsavedWhileSaving = false, fileAsItWasWhileSaving = false;
+        QTimer::singleShot(slowMs / 2, [&] {
+            unsavedWhileSaving = window->HasUnsavedChanges() && VisibleState() == before;
+            fileAsItWasWhileSaving = ReadBytes(file) == old;
+            progressShown = cancel ? CancelProgress(window.get(), "SavingProgress")
+                                   : window->findChild<QProgressDialog*>("SavingProgress") != nullptr;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Save(QString::fromStdString(file.string()));
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::printf("save of %d ms %s: the event loop's longest pause %lld ms\n", slowMs,
+                    cancel ? "cancelled halfway" : "waited for", static_cast<long long>(pulse.Longest()));
+        EXPECT_TRUE(progressShown);
+        EXPECT_TRUE(unsavedWhileSaving);
+        EXPECT_TRUE(fileAsItWasWhileSaving);
+        EXPECT_LT(pulse.Longest(), 150);
+        EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+        if (cancel) {
+            EXPECT_LT(took, std::chrono::milliseconds(slowMs));  // the window did not wait for the save
+            // The save goes on by itself, finds itself called off and leaves the file alone.
+            QTest::qWait(slowMs + 500);
+            testing_hooks::beforeSave = nullptr;
+            EXPECT_EQ(ReadBytes(file), old);
+            EXPECT_EQ(VisibleState(), before);
+            EXPECT_TRUE(window->HasUnsavedChanges());
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+                      1);  // no temporary left
+        } else {
+            testing_hooks::beforeSave = nullptr;
+            EXPECT_EQ(ReadBytes(file).substr(0, kTitle.size() + 15), kTitle + "\r\nloaded\r\nC,1,a");
+            EXPECT_FALSE(window->HasUnsavedChanges());
+            EXPECT_EQ(LabelText("Label9"), QDir::toNativeSeparators(QString::fromStdString(file.string())));
+        }
+        messages.saveAnswers = {SaveAnswer::Discard};
+    }
+}
+
+#ifndef _WIN32
+// A cancel that comes once the save has put the new file in place cannot leave the file as
+// it was: the window waits for the save's end and says that the file was saved.
+std::atomic<bool> folderFlushSlow{false};
+int SlowFolderFlush(int fd) {
+    struct stat st {};
+    if (folderFlushSlow && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return ::fsync(fd);
+}
+
+TEST_F(UserWork, ASaveCancelledTooLateSaysTheFileWasSaved) {
+    const std::filesystem::path file = dir / "c.txt";
+    WriteBytes(file, kTitle + "\r\nloaded\r\nT,1,a,u\r\n");
+    Load(file);
+    DoubleClickRow(1);
+    testing::HookGuard guard(testing_hooks::syncFile);
+    testing_hooks::syncFile = SlowFolderFlush;
+    folderFlushSlow = true;
+    bool cancelled = false;
+    QTimer::singleShot(400, [&] { cancelled = CancelProgress(window.get(), "SavingProgress"); });
+    Save(QString::fromStdString(file.string()));
+    folderFlushSlow = false;
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(messages.informations,
+              QStringList{QString::fromStdString(SavedBeforeCancelMessage(
+                  QDir::toNativeSeparators(QString::fromStdString(file.string())).toStdString()))});
+    EXPECT_EQ(ReadBytes(file).substr(kTitle.size() + 10, 3), "C,1");
+    EXPECT_FALSE(window->HasUnsavedChanges());
+}
+
+// A file with a second name in a folder others may write (a colleague may have made it, to
+// a file of the user's elsewhere) is rewritten only once the user has said yes.
+TEST_F(UserWork, AFileWithMoreNamesInAGroupFolderIsRewrittenOnlyAfterAsking) {
+    std::filesystem::create_directories(dir / "group");
+    chmod((dir / "group").c_str(), 0775);
+    const std::filesystem::path file = dir / "group" / "c.txt", other = dir / "other.txt";
+    const std::string old = kTitle + "\r\nloaded\r\nT,1,a,u\r\n";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        std::filesystem::remove(other);
+        WriteBytes(file, old);
+        std::filesystem::create_hard_link(file, other);
+        Load(file);
+        DoubleClickRow(1);
+        messages.questions.clear();
+        messages.answers = {yes};
+        Save(QString::fromStdString(file.string()));
+        EXPECT_EQ(messages.questions,
+                  QStringList{QString::fromStdString(OtherNamesQuestion(
+                      QDir::toNativeSeparators(QString::fromStdString(file.string())).toStdString(), 2))});
+        EXPECT_EQ(ReadBytes(other) == old, !yes);
+        EXPECT_EQ(ReadBytes(file), ReadBytes(other));
+        EXPECT_EQ(window->HasUnsavedChanges(), !yes);
+        EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+        messages.saveAnswers = {SaveAnswer::Discard};
+    }
+}
+#endif
 
 // Another user's file at the name of a loaded file's backup (planted in a shared folder)
 // is not taken for the backup: the file loads, and a warning names the planted file.
