@@ -49,9 +49,10 @@ private:
 //   folder that other users may write (group- or world-writable, sticky or not) is followed
 //   only where the link or the folder is the user's, or where what the link leads to
 //   belongs to the link's owner (so another user's link never leads to the user's files);
-//   a link there whose target is not there yet is not followed. This holds the kernel's
-//   protected-symlinks rule and more, whatever the machine's setting. Otherwise FileError
-//   UnsafeLink. Link loops and chains of more than 40 links fail with ELOOP.
+//   a link there whose target is not there yet is not followed. In a sticky,
+//   world-writable folder the kernel's protected-symlinks rule holds too, whatever the
+//   machine's setting: anyone else's link only where it is the folder owner's. Otherwise
+//   FileError UnsafeLink. Link loops and chains of more than 40 links fail with ELOOP.
 // - In a sticky, world-writable folder a file with more than one name, or of another user,
 //   is refused (UnsafeSharedFile). In another folder that other users may write, a file
 //   with more than one name is rewritten only where SaveControl allows it, the user having

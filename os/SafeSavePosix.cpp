@@ -133,13 +133,15 @@ bool OthersMayWrite(const struct stat& folder) { return (folder.st_mode & (S_IWG
 // in one that is not sticky anyone there may replace anyone's link. So there a link is
 // followed at once only when it is the user's own (nobody else can make a link the
 // user's) or the folder is; anyone else's link only to what its owner owns
-// (FollowIfOwnersTarget: the walk checks the owner of what the link leads to). This holds
-// the kernel's protected-symlinks rule and more, whatever the machine's setting.
-enum class Follow { Yes, IfOwnersTarget };
+// (Follow::IfOwnersTarget: the walk checks the owner of what the link leads to), and in a
+// sticky, world-writable folder such as /tmp, as the kernel's protected-symlinks rule has
+// it whatever the machine's setting, only where it is the folder owner's.
+enum class Follow { Yes, No, IfOwnersTarget };
 Follow MayFollow(const struct stat& link, const struct stat& folder) {
     if (!OthersMayWrite(folder)) return Follow::Yes;
     const uid_t user = ::geteuid();
     if (link.st_uid == user || folder.st_uid == user) return Follow::Yes;
+    if (SharedFolder(folder) && link.st_uid != folder.st_uid) return Follow::No;
     return Follow::IfOwnersTarget;
 }
 
@@ -233,7 +235,9 @@ Target Walk(const fs::path& path) {
             if (++links > kMaxLinks) WriteFailed(path, ELOOP);
             struct stat folder {};
             if (::fstat(target.folder.get(), &folder) != 0) WriteFailed(path, errno);
-            if (MayFollow(st, folder) == Follow::IfOwnersTarget) owned.push_back({names.size(), st.st_uid});
+            const Follow follow = MayFollow(st, folder);
+            if (follow == Follow::No) Fail(FileError::Kind::UnsafeLink, path, EACCES);
+            if (follow == Follow::IfOwnersTarget) owned.push_back({names.size(), st.st_uid});
             const std::string to = LinkTarget(fd.get());
             if (to.empty()) WriteFailed(path, ENOENT);
             bool fromRoot = false;

@@ -742,8 +742,9 @@ TEST(SaveRules, ALinkInAFolderOthersMayWriteLeadsOnlyToItsOwnersFiles) {
     // Another user plants /shared/out.txt -> the victim's start-up file; the victim saves
     // "out.txt" there. In a folder that others may write (group- or world-writable, sticky
     // or not) a link is followed where it or the folder is the user's, and anyone else's
-    // only to a file of the link's owner: more than the kernel's fs.protected_symlinks,
-    // whatever the machine's setting.
+    // only to a file of the link's owner (in a sticky world-writable folder only the
+    // folder owner's, as the kernel's fs.protected_symlinks has it, whatever the machine's
+    // setting).
     SKIP_UNLESS_ROOT();
     struct Case {
         const char* name;
@@ -762,7 +763,7 @@ TEST(SaveRules, ALinkInAFolderOthersMayWriteLeadsOnlyToItsOwnersFiles) {
         {"a link of the folder's owner to the user's file", 0, 01777, 0, true, false},
         {"a link of the folder's owner to a file of its own", 0, 01777, 0, true, true, false, 0},
         {"a link of the owner of a sticky folder the owner made", kAttacker, 01777, kAttacker, true, false},
-        {"another user's link to a file of their own in a sticky shared folder", 0, 01777, kAttacker, true, true,
+        {"another user's link to a file of their own in a sticky shared folder", 0, 01777, kAttacker, true, false,
          false, kAttacker},
         {"another user's link in a folder others may not write", 0, 0755, kAttacker, true, true},
         {"another user's link in a world-writable folder that is not sticky", 0, 0777, kAttacker, true, false},
