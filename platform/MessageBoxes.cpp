@@ -45,8 +45,8 @@ bool AskYesNo(QWidget* parent, const QString& question) {
         recorder->questions << question;
         return !recorder->answers.isEmpty() && recorder->answers.takeFirst();
     }
-    return QMessageBox::question(parent, kCaption, question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, kCaption, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 SaveAnswer AskToSave(QWidget* parent, const QString& question) {
@@ -69,23 +69,38 @@ SaveAnswer AskToSave(QWidget* parent, const QString& question) {
     return SaveAnswer::Cancel;
 }
 
+namespace {
+
+// A warning with two answers that each give up one of two contents for good, and キャンセル:
+// neither answer is the default, Escape cancels. Returns 0 for the first, 1 for the second,
+// 2 for キャンセル or the close box.
+int AskOneOfTwo(QWidget* parent, const QString& question, const QString& first, const QString& second,
+                const char* name = nullptr) {
+    QMessageBox box(QMessageBox::Warning, kCaption, question, QMessageBox::NoButton, parent);
+    if (name) box.setObjectName(QLatin1String(name));
+    QPushButton* one = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton* other = box.addButton(second, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == one ? 0 : box.clickedButton() == other ? 1 : 2;
+}
+
+}  // namespace
+
+// The access keys are as Windows and Qt's Japanese texts write them: a letter after the words.
 ChangedFileAnswer AskAboutChangedFile(QWidget* parent, const QString& question) {
     if (recorder) {
         recorder->questions << question;
         return recorder->changedFileAnswers.isEmpty() ? ChangedFileAnswer::Cancel
                                                       : recorder->changedFileAnswers.takeFirst();
     }
-    QMessageBox box(QMessageBox::Warning, kCaption, question, QMessageBox::NoButton, parent);
-    QPushButton* overwrite = box.addButton(QStringLiteral("上書き保存"), QMessageBox::AcceptRole);
-    QPushButton* reload = box.addButton(QStringLiteral("読み込み直す"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-    // Others' work is lost by the one answer and the user's by the other: neither is the default.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == overwrite) return ChangedFileAnswer::Overwrite;
-    if (box.clickedButton() == reload) return ChangedFileAnswer::LoadTheirs;
-    return ChangedFileAnswer::Cancel;
+    switch (AskOneOfTwo(parent, question, QStringLiteral("上書き保存(&O)"), QStringLiteral("読み込み直す(&R)"))) {
+    case 0: return ChangedFileAnswer::Overwrite;
+    case 1: return ChangedFileAnswer::LoadTheirs;
+    default: return ChangedFileAnswer::Cancel;
+    }
 }
 
 LeftoverAnswer AskAboutLeftover(QWidget* parent, const QString& question) {
@@ -93,18 +108,12 @@ LeftoverAnswer AskAboutLeftover(QWidget* parent, const QString& question) {
         recorder->questions << question;
         return recorder->leftoverAnswers.isEmpty() ? LeftoverAnswer::Cancel : recorder->leftoverAnswers.takeFirst();
     }
-    QMessageBox box(QMessageBox::Warning, kCaption, question, QMessageBox::NoButton, parent);
-    box.setObjectName(QStringLiteral("LeftoverQuestion"));
-    QPushButton* restore = box.addButton(QStringLiteral("元に戻す"), QMessageBox::AcceptRole);
-    QPushButton* keep = box.addButton(QStringLiteral("今のファイルを残す"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-    // Each answer drops one of two contents for good: neither is the default.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == restore) return LeftoverAnswer::Restore;
-    if (box.clickedButton() == keep) return LeftoverAnswer::KeepFile;
-    return LeftoverAnswer::Cancel;
+    switch (AskOneOfTwo(parent, question, QStringLiteral("元に戻す(&R)"), QStringLiteral("今のファイルを残す(&K)"),
+                        "LeftoverQuestion")) {
+    case 0: return LeftoverAnswer::Restore;
+    case 1: return LeftoverAnswer::KeepFile;
+    default: return LeftoverAnswer::Cancel;
+    }
 }
 
 }  // namespace quillon
