@@ -42,6 +42,7 @@
 #include "ShowWindow.h"
 #include "TMyStr.h"
 #include "VclStyle.h"
+#include "WorkAside.h"
 
 namespace quillon {
 namespace {
@@ -71,99 +72,6 @@ int WidestColumn(const QFontMetricsF& metrics) {
     for (char16_t c = 0x20; c <= 0x7E; ++c) narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
     // Unrounded advances, less a pixel for what shaping a run may take off.
     return std::max(1, static_cast<int>(narrowest * ChannelGridModel::kMostShownCharacters) - 1);
-}
-
-// Work off the event loop: what it threw, once `done`.
-struct Aside {
-    std::exception_ptr error;
-    std::atomic<bool> done{false};
-};
-
-// How long work aside may take before a progress window shows (and the event loop runs
-// again): a local file is read or saved by then, without a window flashing up.
-constexpr auto kAsideShownAfter = std::chrono::milliseconds(50);
-
-// Runs `work` on a thread of its own, so that a slow or hung file system never freezes the
-// window; after a moment a progress window shows `text` (its object name `name`) that the
-// user can cancel. A cancel asks `callOff`: true, the work is dropped (it goes on by itself
-// to its end, since no system call lets it be stopped) and WorkAside returns false; false,
-// the work can no longer be stopped, and the window shows `finishing`, without its cancel
-// button, until it ends (`tooLate` then tells). Returns true once the work has ended; what it
-// threw is rethrown.
-bool WorkAside(QWidget* parent, const QString& text, const char* name, std::function<void()> work,
-               const std::function<bool()>& callOff = [] { return true; }, const QString& finishing = {},
-               bool* tooLate = nullptr) {
-    auto aside = std::make_shared<Aside>();
-    std::thread([aside, work = std::move(work)] {
-        try {
-            work();
-        } catch (...) {
-            aside->error = std::current_exception();
-        }
-        aside->done.store(true, std::memory_order_release);
-    }).detach();
-    const auto done = [&] { return aside->done.load(std::memory_order_acquire); };
-    const auto shownAt = std::chrono::steady_clock::now() + kAsideShownAfter;
-    while (!done() && std::chrono::steady_clock::now() < shownAt) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!done()) {
-        QProgressDialog progress(text, QStringLiteral("キャンセル"), 0, 0, parent);
-        progress.setObjectName(QLatin1String(name));
-        progress.setWindowTitle(QStringLiteral(QUILLON_TITLE));  // as the message boxes
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        progress.setAutoReset(false);
-        QEventLoop loop;
-        QTimer poll;
-        bool cancelled = false;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done()) loop.quit();
-        });
-        QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
-            if (cancelled || done()) return;
-            if (callOff()) {
-                cancelled = true;
-                loop.quit();
-                return;
-            }
-            // Too late to leave the file as it was: the window says so and waits. (The
-            // button goes once its click is over: it is the sender.)
-            if (tooLate) *tooLate = true;
-            QTimer::singleShot(0, &progress, [&] {
-                progress.setCancelButton(nullptr);
-                progress.setLabelText(finishing);
-                progress.show();
-            });
-        });
-        poll.start(20);
-        progress.show();
-        loop.exec();
-        if (cancelled) return false;
-    }
-    if (aside->error) std::rethrow_exception(aside->error);
-    return true;
-}
-
-// A file read off the event loop: the copy of the document it is read against (a load keeps
-// what the rows held before), and what the read gave. The copy outlives the opening, which
-// gives its rows back to it.
-struct Reading {
-    std::shared_ptr<const Document> document;
-    std::optional<Document::Opening> opening;
-};
-
-// Runs `read` against a copy of `document` off the event loop (see WorkAside). Returns the
-// finished read, or null when cancelled: the document and the window are then as they were,
-// and the read is dropped. A read that failed rethrows its error.
-std::shared_ptr<Reading> ReadAside(QWidget* parent, const Document& document, const QString& path,
-                                   std::function<Document::Opening(const Document&)> read) {
-    auto reading = std::make_shared<Reading>();
-    reading->document = std::make_shared<const Document>(document);
-    const QString text =
-        QString::fromStdString(ReadingProgressText(QDir::toNativeSeparators(path).toStdString()));
-    if (!WorkAside(parent, text, "ReadingProgress",
-                   [reading, read = std::move(read)] { reading->opening.emplace(read(*reading->document)); }))
-        return nullptr;
-    return reading;
 }
 
 // A save written off the event loop: what it writes was taken from the document before.
@@ -367,12 +275,12 @@ void TOpen::CreateControls() {
     // A window made larger than the design's size (to read long names) grows the grid, whose
     // name and memo columns take the width, and keeps the controls below the grid at the
     // bottom; the others keep their places. The design's client area lies below the menu bar.
-    auto* growing = new GrowingClient(client, [this] {
-        return kDesignClient - QSize(0, clientScroll_->geometry().top());
-    });
+    auto* growing =
+        new GrowingClient(client, [this] { return kDesignClient - QSize(0, clientScroll_->geometry().top()); });
     grid->SetGrowingColumns({Document::kName, Document::kMemo});
     growing->Stretch(StringGrid1);
-    for (QWidget* below : std::initializer_list<QWidget*>{Label7, Edit1, Label2, CBStrain, Label8, Label9, BtnSave, Button1})
+    for (QWidget* below :
+         std::initializer_list<QWidget*>{Label7, Edit1, Label2, CBStrain, Label8, Label9, BtnSave, Button1})
         growing->KeepToBottom(below);
     // A path label shows its whole path as a tooltip when the window shows only part of it.
     for (QLabel* label : {Label5, Label9}) label->installEventFilter(this);

@@ -19,6 +19,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "ChannelGridModel.h"
@@ -29,6 +32,7 @@
 #include "ShowWindow.h"
 #include "UOpen.h"
 #include "VclStyle.h"
+#include "WorkAside.h"
 
 namespace quillon {
 namespace {
@@ -37,6 +41,11 @@ namespace {
 constexpr long kPreviewRows = 1000;
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// What the progress window says while a data file is read off the event loop.
+QString ReadingText(const QString& path) {
+    return Text(ReadingProgressText(QDir::toNativeSeparators(path).toStdString()));
+}
 
 QString Joined(const std::vector<std::string>& lines) {
     QStringList out;
@@ -183,9 +192,16 @@ void TOpen::N10Click() {
 void TOpen::CarryMarksTo(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const int column = CurrentColumn();
-        MarkCarry carry;
-        Document::Opening opening = document_.ReadDataFileCarryingMarks(Document::PathOfName(path.toStdU16String()),
-                                                                        CBStrain->isChecked(), carry);
+        const std::filesystem::path file = Document::PathOfName(path.toStdU16String());
+        const bool strain = CBStrain->isChecked();
+        // Read off the event loop, as 新規作成 is; the report is kept until the read ends.
+        auto report = std::make_shared<MarkCarry>();
+        const std::shared_ptr<Reading> reading = ReadAside(
+            this, document_, path,
+            [file, strain, report](const Document& d) { return d.ReadDataFileCarryingMarks(file, strain, *report); });
+        if (!reading) return;  // cancelled
+        const MarkCarry& carry = *report;
+        Document::Opening& opening = *reading->opening;
         const QString channels = QString::number(opening.Channels());
         Apply(opening, [&] {
             SetCurrentCell(1, column);
@@ -210,7 +226,15 @@ void TOpen::N11Click() {
 
 void TOpen::CheckAgainst(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
-        const Fit fit = document_.CheckAgainst(Document::PathOfName(path.toStdU16String()));
+        // The data file's header is read off the event loop against the table's channels as
+        // they are now; a cancel drops the check.
+        const std::filesystem::path file = Document::PathOfName(path.toStdU16String());
+        auto channels = std::make_shared<const ChannelList>(document_.CheckedChannels());
+        auto checked = std::make_shared<std::optional<Fit>>();
+        if (!WorkAside(this, ReadingText(path), "ReadingProgress",
+                       [file, channels, checked] { checked->emplace(Document::CheckAgainst(*channels, file)); }))
+            return;
+        const Fit& fit = **checked;
         const std::string shown = QDir::toNativeSeparators(path).toStdString();
         std::vector<std::string> lines = FitLines(shown, fit);
         std::vector<QString> reasons(static_cast<std::size_t>(document_.ChannelCount()) + 1);
@@ -238,7 +262,13 @@ void TOpen::PreviewOn(const QString& path) {
     RunHandler(this, FileRole::DataFile, [&] {
         const std::filesystem::path file = Document::PathOfName(path.toStdU16String());
         // One read: the fit comes from the same header the values were read under.
-        const Preview preview = document_.PreviewOn(file, kPreviewRows);
+        // Off the event loop, against a copy of the table: a cancel drops the preview.
+        auto table = std::make_shared<const Document>(document_);
+        auto previewed = std::make_shared<std::optional<Preview>>();
+        if (!WorkAside(this, ReadingText(path), "ReadingProgress",
+                       [file, table, previewed] { previewed->emplace(table->PreviewOn(file, kPreviewRows)); }))
+            return;
+        const Preview& preview = **previewed;
         const Fit& fit = preview.fit;
         const std::string shown = QDir::toNativeSeparators(path).toStdString();
         // Where the table does not fit, the differences first: the values are paired by

@@ -2,14 +2,23 @@
 // changes first, the summary, the rows to look at), and the check and the preview in
 // windows of their own that never change the table.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QTableWidget>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
+#include "HookGuard.h"
 #include "Messages.h"
 #include "OpenWindowAccess.h"
 #include "OpenWindowFixture.h"
+#include "TextReaderHooks.h"
 
 namespace quillon {
 namespace {
@@ -145,6 +154,52 @@ TEST_F(Tools, ChecksAndPreviewsInWindowsOfTheirOwnWithoutChangingTheTable) {
     window->close();
     EXPECT_FALSE(check->isVisible());
     EXPECT_FALSE(preview->isVisible());
+}
+
+// A file system that takes this long to open a file.
+constexpr int kSlowOpenMs = 800;
+void SlowOpen(const std::filesystem::path&) { std::this_thread::sleep_for(std::chrono::milliseconds(kSlowOpenMs)); }
+
+// A slow share freezes none of the three commands: each reads its data file off the event
+// loop behind the progress window, and shows its result once the read has ended.
+TEST_F(Tools, ReadsASlowDataFileWithoutFreezingTheWindow) {
+    WriteBytes(dir / "slow.csv", "t\r\nA,B,C,D\r\nm,m,m,m\r\nmm,V," + kMu + ",kN\r\n1,2,3,4\r\n");
+    const struct {
+        const char* action;
+        std::function<bool()> shown;
+    } commands[] = {
+        {"N11", [&] { return window->findChild<QWidget*>("CheckWindow") != nullptr; }},
+        {"N12", [&] { return window->findChild<QWidget*>("PreviewWindow") != nullptr; }},
+        {"N10", [&] { return !messages.informations.isEmpty(); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.action);
+        LoadLastWeek();
+        testing::HookGuard guard(testing_hooks::beforeOpen);
+        testing_hooks::beforeOpen = SlowOpen;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer pulse;
+        QObject::connect(&pulse, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        pulse.start(10);
+        bool progressShown = false, shownWhileReading = true;
+        QTimer::singleShot(kSlowOpenMs / 2, [&] {
+            auto* progress = window->findChild<QProgressDialog*>("ReadingProgress");
+            progressShown = progress && progress->isVisible();
+            shownWhileReading = c.shown();
+        });
+        Trigger(c.action, dir / "slow.csv");
+        pulse.stop();
+        EXPECT_TRUE(progressShown);
+        EXPECT_FALSE(shownWhileReading);
+        EXPECT_LT(longest, 150);
+        EXPECT_TRUE(c.shown());
+        EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join("\n").toStdString();
+    }
 }
 
 }  // namespace
