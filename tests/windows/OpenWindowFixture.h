@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -49,6 +51,26 @@ inline QString QtPath(const std::filesystem::path& path) {
 }
 
 inline const QString kKeep = QStringLiteral("○"), kConvert = QStringLiteral("●");
+
+// The event loop's longest pause while it runs, in ms: the longest gap between two ticks.
+class Pulse {
+public:
+    Pulse() {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, clock_.elapsed() - last_);
+            last_ = clock_.elapsed();
+        });
+        timer_.start(10);
+    }
+    void Stop() { timer_.stop(); }
+    qint64 Longest() const { return longest_; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+    qint64 last_ = 0, longest_ = 0;
+};
 
 class OpenWindow : public ::testing::Test {
 protected:

@@ -177,15 +177,7 @@ TEST_F(Tools, ReadsASlowDataFileWithoutFreezingTheWindow) {
         LoadLastWeek();
         testing::HookGuard guard(testing_hooks::beforeOpen);
         testing_hooks::beforeOpen = SlowOpen;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longest = 0;
-        QTimer pulse;
-        QObject::connect(&pulse, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        pulse.start(10);
+        Pulse pulse;
         bool progressShown = false, shownWhileReading = true;
         QTimer::singleShot(kSlowOpenMs / 2, [&] {
             auto* progress = window->findChild<QProgressDialog*>("ReadingProgress");
@@ -193,7 +185,8 @@ TEST_F(Tools, ReadsASlowDataFileWithoutFreezingTheWindow) {
             shownWhileReading = c.shown();
         });
         Trigger(c.action, dir / "slow.csv");
-        pulse.stop();
+        pulse.Stop();
+        const qint64 longest = pulse.Longest();
         EXPECT_TRUE(progressShown);
         EXPECT_FALSE(shownWhileReading);
         EXPECT_LT(longest, 150);

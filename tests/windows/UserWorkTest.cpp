@@ -500,16 +500,7 @@ TEST_F(UserWork, ASlowReadNeitherFreezesTheWindowNorChangesTheTableBeforeItEnds)
         const QStringList before = VisibleState();
         slowOpenMs = slowMs;
         testing_hooks::beforeOpen = SlowOpen;
-        // The event loop's pulse while the file is read: the longest gap between two ticks.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0, longestGap = 0;
-        QTimer pulse;
-        QObject::connect(&pulse, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-            lastTick = clock.elapsed();
-        });
-        pulse.start(10);
+        Pulse pulse;  // the event loop's pulse while the file is read
         bool progressShown = false, unchangedWhileReading = true;
         QTimer::singleShot(slowMs / 2, [&] {
             auto* progress = window->findChild<QProgressDialog*>("ReadingProgress");
@@ -523,7 +514,8 @@ TEST_F(UserWork, ASlowReadNeitherFreezesTheWindowNorChangesTheTableBeforeItEnds)
         const auto start = std::chrono::steady_clock::now();
         Load(dir / "c.txt");
         const auto took = std::chrono::steady_clock::now() - start;
-        pulse.stop();
+        pulse.Stop();
+        const qint64 longestGap = pulse.Longest();
         testing_hooks::beforeOpen = nullptr;
         std::printf("read of %d ms %s: the event loop's longest pause %lld ms\n", slowMs,
                     cancel ? "cancelled halfway" : "waited for", static_cast<long long>(longestGap));
@@ -558,25 +550,6 @@ bool CancelProgress(QWidget* window, const char* name) {
         if (button->text() == QStringLiteral("キャンセル")) QTest::mouseClick(button, Qt::LeftButton);
     return true;
 }
-
-// The event loop's longest pause while it runs, in ms: the longest gap between two ticks.
-class Pulse {
-public:
-    Pulse() {
-        clock_.start();
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.elapsed() - last_);
-            last_ = clock_.elapsed();
-        });
-        timer_.start(10);
-    }
-    qint64 Longest() const { return longest_; }
-
-private:
-    QElapsedTimer clock_;
-    QTimer timer_;
-    qint64 last_ = 0, longest_ = 0;
-};
 
 // A slow save never freezes the window: it is written off the event loop, a progress window
 // shows after a moment and can be cancelled, leaving the file as it was and the changes
