@@ -9,9 +9,10 @@
 namespace quillon::testing {
 
 struct ProgramRun {
-    int exitCode = -1;  // -1 when the program did not end by itself
-    std::string out;    // its standard output, as bytes
-    std::string err;    // its standard error, as bytes
+    int exitCode = -1;       // -1 when the program did not end by itself
+    std::string startError;  // why the program could not be started, if it could not
+    std::string out;         // its standard output, as bytes
+    std::string err;         // its standard error, as bytes
 };
 
 // Runs `program` with `arguments` (UTF-8) in the folder `folder`, and waits for it.

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "RunProgram.h"
 #include "TempDir.h"
 
@@ -60,8 +62,18 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
         si.hStdOutput = out;
         si.hStdError = err;
         PROCESS_INFORMATION pi{};
-        if (CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si,
-                           &pi)) {
+        // Under Wine on a busy machine a start now and then fails for a moment: tried again
+        // twice, and the reason kept where the test shows it.
+        BOOL started = FALSE;
+        DWORD startError = 0;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            if (attempt) Sleep(200);
+            started = CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     folder.c_str(), &si, &pi);
+            if (!started) startError = GetLastError();
+        }
+        if (!started) run.startError = "CreateProcessW failed with error " + std::to_string(startError);
+        if (started) {
             WaitForSingleObject(pi.hProcess, INFINITE);
             DWORD code = 0;
             if (GetExitCodeProcess(pi.hProcess, &code)) run.exitCode = static_cast<int>(code);
@@ -73,7 +85,7 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
         if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     }
     run.out = ReadBytes(capture / "out");
-    run.err = ReadBytes(capture / "err");
+    run.err = ReadBytes(capture / "err") + run.startError;
     return run;
 }
 
